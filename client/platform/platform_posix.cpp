@@ -1,0 +1,130 @@
+// platform_posix.cpp - POSIX implementation of the platform layer.
+#include "platform.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace keldbc::platform {
+
+namespace {
+
+int fd(Socket socket) { return static_cast<int>(socket); }
+
+// poll, not select: a descriptor at or above FD_SETSIZE is legal here.
+WaitResult waitFor(Socket socket, short events, std::int32_t seconds) {
+  pollfd entry{fd(socket), events, 0};
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    const int rc = ::poll(&entry, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
+    if (rc > 0)
+      return (entry.revents & POLLNVAL) ? WaitResult::Failed : WaitResult::Ready;
+    if (rc == 0)
+      return WaitResult::TimedOut;
+    if (errno != EINTR)
+      return WaitResult::Failed;
+  }
+}
+
+} // namespace
+
+bool startSockets() { return true; }
+
+void stopSockets() {}
+
+void closeSocket(Socket socket) { ::close(fd(socket)); }
+
+Socket createTcpSocket() {
+  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+  return s < 0 ? kInvalidSocket : static_cast<Socket>(s);
+}
+
+bool localHostName(char *name, std::size_t size) {
+  return ::gethostname(name, size) == 0;
+}
+
+bool resolveIPv4(const char *host, std::uint8_t address[4]) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo *found = nullptr;
+  if (::getaddrinfo(host, nullptr, &hints, &found) != 0 || found == nullptr)
+    return false;
+  const auto *in = reinterpret_cast<const sockaddr_in *>(found->ai_addr);
+  std::memcpy(address, &in->sin_addr, 4);
+  ::freeaddrinfo(found);
+  return true;
+}
+
+ConnectResult connectIPv4(Socket socket, const std::uint8_t address[4],
+                          std::uint16_t port) {
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  std::memcpy(&to.sin_addr, address, 4);
+  int rc;
+  do {
+    rc = ::connect(fd(socket), reinterpret_cast<const sockaddr *>(&to), sizeof to);
+  } while (rc != 0 && errno == EINTR);
+  if (rc == 0)
+    return ConnectResult::Connected;
+  return errno == ECONNREFUSED ? ConnectResult::Refused : ConnectResult::Failed;
+}
+
+WaitResult waitWritable(Socket socket, std::int32_t seconds) {
+  return waitFor(socket, POLLOUT, seconds);
+}
+
+WaitResult waitReadable(Socket socket, std::int32_t seconds) {
+  return waitFor(socket, POLLIN, seconds);
+}
+
+long sendBytes(Socket socket, const void *bytes, std::size_t count) {
+  ssize_t sent;
+  do {
+    sent = ::send(fd(socket), bytes, count, MSG_NOSIGNAL);
+  } while (sent < 0 && errno == EINTR);
+  return static_cast<long>(sent);
+}
+
+long receiveBytes(Socket socket, void *bytes, std::size_t count, bool peek) {
+  ssize_t got;
+  do {
+    got = ::recv(fd(socket), bytes, count, peek ? MSG_PEEK : 0);
+  } while (got < 0 && errno == EINTR);
+  return static_cast<long>(got);
+}
+
+bool bytesWaiting(Socket socket, std::int32_t *count) {
+  int waiting = 0;
+  if (::ioctl(fd(socket), FIONREAD, &waiting) != 0)
+    return false;
+  *count = waiting;
+  return true;
+}
+
+void sleepMilliseconds(std::int32_t milliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+std::uint64_t clockMilliseconds() {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::steady_clock::now().time_since_epoch())
+          .count());
+}
+
+} // namespace keldbc::platform

@@ -1,0 +1,102 @@
+// frame.h - the Message frame shared by the library and the server.
+//
+// Every Message starts with a 12-byte header; multi-byte fields travel in
+// network byte order (most significant byte first):
+//
+//   offset 0  magic      2  0x0DBC, in clear
+//   offset 2  length     2  the whole Message, header included, in clear
+//   offset 4  requestId  2  in clear
+//   offset 6  opcode     2  request opcode or reply kind, scrambled
+//   offset 8  value      4  signed; first argument or result, scrambled
+//   offset 12 payload       scrambled
+//
+// Inside a buffer the four 16-bit header fields are kept in host order until
+// the Message is put into its wire form; value and payload fields are stored
+// in network order by whoever writes them.
+#ifndef KELDBC_FRAME_H
+#define KELDBC_FRAME_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace keldbc {
+
+constexpr std::uint16_t kMagic = 0x0DBC;
+constexpr std::size_t kHeaderSize = 12;
+constexpr std::size_t kMinRequestSize = 8;
+constexpr std::size_t kMaxRequestSize = 4096;
+constexpr std::size_t kMinReplySize = 12;
+constexpr std::size_t kMaxReplySize = 1024;
+// Every export builds its request and receives its replies in one buffer of
+// this size.
+constexpr std::size_t kMessageBufferSize = 4096;
+
+namespace offset {
+constexpr std::size_t kMagic = 0;
+constexpr std::size_t kLength = 2;
+constexpr std::size_t kRequestId = 4;
+constexpr std::size_t kOpcode = 6;
+constexpr std::size_t kValue = 8;
+constexpr std::size_t kPayload = 12;
+// Where scrambling starts: opcode onwards.
+constexpr std::size_t kScrambled = 6;
+} // namespace offset
+
+enum Opcode : std::uint16_t {
+  DBC_CONNECT = 16,
+  DBC_CREATE_STM = 32,
+  DBC_DELETE_STM = 48,
+  DBC_CLOSE_CURSOR = 64,
+  DBC_SET_CURSOR_NAME = 80,
+  DBC_GET_CURSOR_NAME = 96,
+  DBC_PREPARE = 112,
+  DBC_EXECUTE = 128,
+  DBC_EXEC_DIRECT = 144,
+  DBC_BIND_PARAM = 152,
+  DBC_ROW_COUNT = 176,
+  DBC_COL_COUNT = 192,
+  DBC_GET_COL_ATTR = 208,
+  DBC_CURSOR_NEXT = 224,
+  DBC_GET_VALUE = 240,
+};
+
+enum ReplyKind : std::uint16_t {
+  REPLY_ERROR = 0, // error record: native code in value, SQLSTATE at 12, text at 18
+  REPLY_DONE = 1,  // final reply; value and payload carry the result
+};
+
+// Error reply layout, from the start of the Message.
+namespace errorReply {
+constexpr std::size_t kSqlState = 12; // five characters, then a zero byte
+constexpr std::size_t kMessage = 18;  // zero-terminated text
+} // namespace errorReply
+
+// XORs count bytes in place with the scrambling key, from key position 0.
+// Applying it twice restores the bytes; count <= 0 changes nothing.
+void scramble(std::uint8_t *bytes, std::int32_t count);
+
+// Network-order fields at any address.
+std::uint16_t loadBE16(const std::uint8_t *at);
+std::uint32_t loadBE32(const std::uint8_t *at);
+std::uint64_t loadBE64(const std::uint8_t *at);
+void storeBE16(std::uint8_t *at, std::uint16_t value);
+void storeBE32(std::uint8_t *at, std::uint32_t value);
+
+// Host-order 16-bit header fields inside a buffer.
+std::uint16_t headerField(const std::uint8_t *message, std::size_t fieldOffset);
+void setHeaderField(std::uint8_t *message, std::size_t fieldOffset,
+                    std::uint16_t value);
+
+// Puts a Message whose header fields are in host order into its wire form:
+// magic written, the four header fields in network order, bytes from
+// offset 6 to length scrambled.
+void toWireForm(std::uint8_t *message);
+
+// Puts a received Message of wireLength bytes into its host form: bytes from
+// offset 6 on descrambled, then the four header fields in host order. value
+// and payload stay in network order.
+void toHostForm(std::uint8_t *message, std::size_t wireLength);
+
+} // namespace keldbc
+
+#endif

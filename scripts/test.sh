@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Sets up what is needed and runs every test: the client library and the
+# reference server natively, natively under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the Windows builds (i686 and x86_64) under
+# Wine; then checks what the built libraries export.
+#
+#   scripts/test.sh            everything
+#   KEL_BUILD_DIR=dir          where the builds go (default: build/)
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${KEL_BUILD_DIR:-$root/build}
+jobs=$(nproc)
+
+"$root/scripts/install-deps.sh"
+
+configure() { # name, extra cmake arguments...
+  local name=$1
+  shift
+  cmake -S "$root" -B "$build/$name" -G Ninja "$@" >/dev/null
+  cmake --build "$build/$name" -j "$jobs"
+}
+
+section() { printf '\n==== %s\n' "$*"; }
+
+section "native build"
+configure native -DCMAKE_BUILD_TYPE=RelWithDebInfo
+section "sanitizer build"
+configure sanitize -DCMAKE_BUILD_TYPE=Debug -DKEL_SANITIZE=ON \
+  -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
+for arch in i686 x86_64; do
+  section "Windows $arch build"
+  configure "win-$arch" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$arch.cmake"
+done
+
+failed=0
+run_ctest() { # build name
+  section "tests: $1"
+  ctest --test-dir "$build/$1" --output-on-failure -j "$jobs" || failed=1
+}
+
+run_ctest native
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest sanitize
+
+# Wine: one prefix inside the build tree, made after the 32-bit half is
+# installed, and one persistent wineserver for the whole run.
+export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  section "creating the Wine prefix"
+  wineboot -i >/dev/null 2>&1 || true
+fi
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true' EXIT
+for arch in i686 x86_64; do run_ctest "win-$arch"; done
+
+section "exported interface"
+"$root/scripts/check-exports.sh" "$build" || failed=1
+
+if [ "$failed" -ne 0 ]; then
+  section "FAILED"
+  exit 1
+fi
+section "all tests passed"
