@@ -64,7 +64,7 @@ int Connection::openSocket(const char *server) {
   // connect timeout has passed; any other failure ends at once.
   const std::uint64_t start = platform::clockMilliseconds();
   for (;;) {
-    switch (platform::connectIPv4(socket, address, static_cast<std::uint16_t>(port))) {
+    switch (platform::connectIPv4(&socket, address, static_cast<std::uint16_t>(port))) {
     case platform::ConnectResult::Connected:
       return 1;
     case platform::ConnectResult::Failed:
