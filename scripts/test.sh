@@ -51,7 +51,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   section "creating the Wine prefix"
   wineboot -i >/dev/null 2>&1 || true
 fi
-wineserver -p
+wineserver -p 2>/dev/null || true # one may be running already
 trap 'wineserver -k 2>/dev/null || true' EXIT
 for arch in i686 x86_64; do run_ctest "win-$arch"; done
 
