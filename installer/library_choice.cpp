@@ -17,9 +17,9 @@ struct VersionLibrary {
   GetFileVersionInfoSizeFn size = nullptr;
   GetFileVersionInfoFn info = nullptr;
   VerQueryValueFn query = nullptr;
-  HMODULE handle = loadVersionFunctions(&size, &info, &query);
+  HMODULE handle = nullptr;
 
-  VersionLibrary() = default;
+  VersionLibrary() { handle = loadVersionFunctions(&size, &info, &query); }
   VersionLibrary(const VersionLibrary &) = delete;
   VersionLibrary &operator=(const VersionLibrary &) = delete;
   ~VersionLibrary() {

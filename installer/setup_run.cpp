@@ -59,7 +59,7 @@ bool copyComponent(SetupPaths &paths, const char *name) {
 }
 
 int runSetup() {
-  static SetupPaths paths;
+  SetupPaths paths;
 
   say(kIntroduction);
   pause();
