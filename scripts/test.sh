@@ -53,6 +53,10 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
+# The prefix's services live as long as the server and keep the standard
+# output of the process that started them: start them here, or ctest waits
+# on the first Windows test until its timeout.
+wineboot </dev/null >/dev/null 2>&1 || true
 for arch in i686 x86_64; do run_ctest "win-$arch"; done
 
 section "exported interface"
