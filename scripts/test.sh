@@ -50,6 +50,8 @@ unset DISPLAY
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   section "creating the Wine prefix"
   wineboot -i >/dev/null 2>&1 || true
+  # The server that wineboot started must end before a persistent one can.
+  wineserver -w
 fi
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
