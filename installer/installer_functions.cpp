@@ -19,6 +19,8 @@ void moduleFileName(HMODULE module, char (&path)[kModulePathCapacity]) {
   path[length < kModulePathCapacity ? length : kModulePathCapacity - 1] = '\0';
 }
 
+// Tells the user, in a box naming the program and the loaded library, that
+// the library lacks the function `name`; returns once the box is closed.
 void reportMissingFunction(const char *name) {
   char libraryPath[kModulePathCapacity];
   char programPath[kModulePathCapacity];

@@ -7,6 +7,8 @@ namespace kelsetup {
 
 namespace {
 
+// Whether a name of nameLength characters and its NUL fit behind the
+// buffer's directory.
 bool fits(const PathBuffer &buffer, std::size_t nameLength) {
   return buffer.dirLength < kPathCapacity &&
          nameLength < static_cast<std::size_t>(kPathCapacity - buffer.dirLength);
