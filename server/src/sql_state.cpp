@@ -23,6 +23,7 @@ constexpr MessageRule kMessageRules[] = {
     {"index ", "already exists", "S0011"},
     {"", "already exists", "S0001"},
     {"", "values were supplied", "21S01"}, // "table t has 2 columns but 3 values were supplied"
+    {"", " values for ", "21S01"},          // "2 values for 3 columns"
     {"", "syntax error", "37000"},
     {"", "incomplete input", "37000"},
     {"", "unrecognized token", "37000"},

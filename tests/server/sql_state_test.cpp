@@ -23,6 +23,7 @@ TEST(SqlState, FollowsResultCodeThenMessage) {
       {SQLITE_ERROR, "no such index: i", "S0012"},
       {SQLITE_ERROR, "duplicate column name: a", "S0021"},
       {SQLITE_ERROR, "table t has 2 columns but 3 values were supplied", "21S01"},
+      {SQLITE_ERROR, "2 values for 3 columns", "21S01"},
       {SQLITE_ERROR, "something else", "S1000"},
       {SQLITE_CONSTRAINT_UNIQUE, "UNIQUE constraint failed: t.a", "23000"},
       {SQLITE_CONSTRAINT_NOTNULL, "NOT NULL constraint failed: t.a", "23000"},
