@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <sys/stat.h>
 
 namespace kelserver {
@@ -20,6 +21,15 @@ constexpr int kBusyTimeoutMs = 5000;
 
 // Called by SQLite every few thousand steps; nonzero interrupts the work.
 int interruptAtStop(void *) { return stopRequested() ? 1 : 0; }
+
+// Keeps SQL from reaching files beyond the session's database: ATTACH and
+// VACUUM INTO (which attaches its target) may name only a private temporary
+// database, "" or ":memory:", as plain VACUUM does.
+int authorize(void *, int action, const char *file, const char *, const char *, const char *) {
+  if (action == SQLITE_ATTACH && file && *file && std::strcmp(file, ":memory:") != 0)
+    return SQLITE_DENY;
+  return SQLITE_OK;
+}
 
 bool fileExists(const std::string &path) {
   struct stat info {};
@@ -58,6 +68,7 @@ bool logIn(const std::string &dataDir, const LoginFields &fields, sqlite3 **db,
   sqlite3_extended_result_codes(*db, 1);
   sqlite3_busy_timeout(*db, kBusyTimeoutMs);
   sqlite3_progress_handler(*db, 1000, interruptAtStop, nullptr);
+  sqlite3_set_authorizer(*db, authorize, nullptr);
   const char *setup = "PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;";
   if (sqlite3_exec(*db, setup, nullptr, nullptr, nullptr) != SQLITE_OK ||
       !registerCatalogFunctions(*db)) {

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 namespace kelserver::test {
 namespace {
@@ -167,6 +168,23 @@ TEST_F(ProtocolTest, SqliteErrorsArriveWithSqlStateAndExtendedCode) {
     EXPECT_EQ(exchange.errors[0].value, c.native);
     EXPECT_FALSE(exchange.errors[0].text().empty());
   }
+}
+
+TEST_F(ProtocolTest, SqlReachesNoFileButItsOwnDatabase) {
+  RawClient client;
+  logIn(client);
+  const std::int32_t id = createStatement(client);
+  const std::string outside = server.dataDir() + "/outside.db";
+  for (const std::string &sql : {"ATTACH DATABASE '" + outside + "' AS other",
+                                 "VACUUM INTO '" + outside + "'"}) {
+    SCOPED_TRACE(sql);
+    const RawExchange exchange = client.call(DBC_EXEC_DIRECT, textBody(id, sql));
+    EXPECT_EQ(exchange.done.value, 0);
+    ASSERT_EQ(exchange.errors.size(), 1u);
+    EXPECT_EQ(exchange.errors[0].sqlState(), "37000");
+    EXPECT_NE(access(outside.c_str(), F_OK), 0);
+  }
+  EXPECT_TRUE(execDirect(client, id, "VACUUM"));
 }
 
 TEST_F(ProtocolTest, LongMessagesAndTextsAreCutToFitAReply) {
