@@ -1,0 +1,32 @@
+// line_input.h - where the session's lines come from: the terminal, with
+// libedit's line editing and history, or a stream read as it is.
+#ifndef KELSQL_LINE_INPUT_H
+#define KELSQL_LINE_INPUT_H
+
+#include <istream>
+#include <string>
+
+namespace kelsql {
+
+struct LineInput {
+  std::istream *stream = nullptr; // null: the terminal
+  std::string historyFile;        // the terminal's; empty: none kept
+};
+
+// The terminal, with the history of historyFile loaded when it exists.
+LineInput terminalInput(const std::string &historyFile);
+
+// The lines of stream, no prompt shown.
+LineInput streamInput(std::istream &stream);
+
+// Reads the next line without its line end, showing prompt on a terminal
+// (where a non-blank line also goes into the history). False at the end of
+// the input.
+bool readLine(const LineInput &input, const std::string &prompt, std::string *line);
+
+// Writes the terminal's history back to its file; nothing for a stream.
+void closeInput(const LineInput &input);
+
+} // namespace kelsql
+
+#endif

@@ -1,0 +1,140 @@
+// session.cpp - lines in, statements and meta-commands out, results shown.
+#include "session.h"
+
+#include "catalog_views.h"
+#include "help_text.h"
+#include "meta_command.h"
+#include "output_format.h"
+#include "statement_splitter.h"
+
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+
+namespace kelsql {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void showTime(Session *session, Clock::time_point started) {
+  if (!session->timing)
+    return;
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+  char text[64];
+  std::snprintf(text, sizeof text, "Time: %.3f ms\n", ms);
+  (session->format == OutputFormat::Aligned ? *session->out : *session->err) << text;
+}
+
+// Prints what running one command (sql, or empty for a catalog listing)
+// gave; shape turns a result set into the table shown.
+template <typename Shape>
+void show(Session *session, const std::string &sql, const Outcome &outcome, Shape shape) {
+  if (outcome.ok && outcome.hasResult)
+    *session->out << formatTable(shape(outcome.table), session->format, session->nullText);
+  else if (outcome.ok && session->format == OutputFormat::Aligned)
+    *session->out << changeSummary(sql, outcome.rowsChanged);
+  session->out->flush();
+  for (const QueuedError &error : outcome.errors)
+    *session->err << errorLine(error);
+  if (!outcome.ok)
+    session->failed = true;
+  session->err->flush();
+}
+
+const ResultTable &asIs(const ResultTable &table) { return table; }
+
+void runStatement(Session *session, const std::string &sql) {
+  const Clock::time_point started = Clock::now();
+  const Outcome outcome = runSql(session->link, sql);
+  show(session, sql, outcome, asIs);
+  showTime(session, started);
+}
+
+void fail(Session *session, const std::string &reason) {
+  *session->err << "kelsql: " << reason << "\n";
+  session->err->flush();
+  session->failed = true;
+}
+
+void describe(Session *session, const std::string &table) {
+  Outcome outcome = runColumnListing(session->link, table);
+  if (outcome.ok && outcome.hasResult && outcome.table.rows.empty()) {
+    fail(session, "no table named " + table);
+    return;
+  }
+  show(session, "", outcome, columnsView);
+}
+
+void runMeta(Session *session, const std::string &line) {
+  const MetaCommand command = parseMetaCommand(line);
+  const Clock::time_point started = Clock::now();
+  switch (command.kind) {
+  case MetaKind::ListTables:
+    show(session, "", runTableListing(session->link), tablesView);
+    showTime(session, started);
+    return;
+  case MetaKind::Describe:
+    describe(session, command.table);
+    showTime(session, started);
+    return;
+  case MetaKind::Timing:
+    session->timing = command.timing == Switch::Toggle ? !session->timing
+                                                       : command.timing == Switch::On;
+    *session->out << "Timing is " << (session->timing ? "on" : "off") << ".\n";
+    session->out->flush();
+    return;
+  case MetaKind::Quit: session->quit = true; return;
+  case MetaKind::Help:
+    *session->out << sessionHelpText();
+    session->out->flush();
+    return;
+  case MetaKind::Invalid: fail(session, command.error); return;
+  }
+}
+
+// Takes one line into pending, the text of the statement under way, and
+// runs whatever the line completes.
+void feedLine(Session *session, std::string *pending, const std::string &line) {
+  if (pending->empty() && isMetaCommand(line)) {
+    runMeta(session, line);
+    return;
+  }
+  *pending += line;
+  *pending += '\n';
+  SplitText split = splitStatements(*pending);
+  *pending = split.restIsEmpty ? std::string() : std::move(split.rest);
+  for (const std::string &statement : split.statements) {
+    if (session->quit)
+      return;
+    runStatement(session, statement);
+  }
+}
+
+// Runs the statement that input ended in the middle of, if any.
+void finishInput(Session *session, const std::string &pending) {
+  const std::string statement = unfinishedStatement(pending);
+  if (!statement.empty() && !session->quit)
+    runStatement(session, statement);
+}
+
+} // namespace
+
+void runInput(Session *session, const LineInput &input) {
+  std::string pending;
+  std::string line;
+  while (!session->quit) {
+    const std::string prompt = session->database + (pending.empty() ? "=> " : "-> ");
+    if (!readLine(input, prompt, &line))
+      break;
+    feedLine(session, &pending, line);
+  }
+  finishInput(session, pending);
+}
+
+void runText(Session *session, const std::string &text) {
+  std::istringstream lines(text);
+  runInput(session, streamInput(lines));
+}
+
+} // namespace kelsql
