@@ -199,6 +199,15 @@ TEST_F(KelsqlProcess, StatementsSpanLinesAndIgnoreSemicolonsInQuotes) {
   EXPECT_EQ(run.exitStatus, 0) << run.err;
 }
 
+TEST_F(KelsqlProcess, EchoShowsEachCommandBeforeItsOutput) {
+  const ProgramRun run = kelsql({"--echo"}, "\\timing off\nSELECT 1 AS one,\n  2 AS two; \n");
+  EXPECT_EQ(run.out, "shop=> \\timing off\n"
+                     "Timing is off.\n"
+                     "shop=> SELECT 1 AS one,\n  2 AS two;\n"
+                     " one | two\n-----+-----\n   1 |   2\n(1 row)\n");
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+}
+
 TEST_F(KelsqlProcess, CommandsAndFilesRunInTheirOrder) {
   char path[] = "/tmp/kelsql-script-XXXXXX";
   const int fd = mkstemp(path);

@@ -101,6 +101,8 @@ TEST(Options, OutputFormats) {
     EXPECT_EQ(parsed.options.format, c.format) << testing::PrintToString(c.words);
   }
   EXPECT_EQ(parse({"-d", "x", "-u", "y", "--null", "<NULL>"}).options.nullText, "<NULL>");
+  EXPECT_FALSE(parse({"-d", "x", "-u", "y"}).options.echo);
+  EXPECT_TRUE(parse({"-d", "x", "-u", "y", "-e"}).options.echo);
 }
 
 TEST(Options, HelpAndVersionWinOverEverythingElse) {

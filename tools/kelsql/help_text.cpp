@@ -30,6 +30,8 @@ output:
       --format aligned|csv|tsv
       --csv, --tsv           short for --format csv, --format tsv
       --null TEXT            how NULL looks in aligned output (default: (null))
+  -e, --echo                 show each command, after the prompt, before its
+                             output
 
   -h, --help                 show this help
   -V, --version              show the version

@@ -102,6 +102,7 @@ int main(int argc, char **argv) {
   session.database = connection.database;
   session.format = options.format;
   session.nullText = options.nullText;
+  session.echo = options.echo;
   session.out = &std::cout;
   session.err = &std::cerr;
   if (!options.script.empty())

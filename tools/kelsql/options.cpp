@@ -34,6 +34,7 @@ constexpr option kLongOptions[] = {
     {"tsv", no_argument, nullptr, kTsv},
     {"format", required_argument, nullptr, kFormat},
     {"null", required_argument, nullptr, kNull},
+    {"echo", no_argument, nullptr, 'e'},
     {"connect-timeout", required_argument, nullptr, kConnectTimeout},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -41,7 +42,7 @@ constexpr option kLongOptions[] = {
 };
 
 // Leading ':' makes getopt report a missing value as ':' and stay quiet.
-constexpr const char *kShortOptions = ":s:d:l:u:rc:f:hV";
+constexpr const char *kShortOptions = ":s:d:l:u:rc:f:ehV";
 
 bool parseFormat(const std::string &text, OutputFormat *format) {
   if (text == "aligned")
@@ -154,6 +155,7 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string> &argv,
         error = std::string("--format takes aligned, csv or tsv, not '") + optarg + "'";
       break;
     case kNull: options.nullText = optarg; break;
+    case 'e': options.echo = true; break;
     case kConnectTimeout:
       if (!parseSeconds(optarg, &connection.connectTimeout))
         error = "--connect-timeout takes a number of seconds from 1 to 3600";

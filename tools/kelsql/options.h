@@ -33,6 +33,7 @@ struct Options {
   std::vector<ScriptItem> script;
   OutputFormat format = OutputFormat::Aligned;
   std::string nullText = "(null)"; // how NULL looks in aligned output
+  bool echo = false;               // show each command before its output
 };
 
 enum class Action { Run, Help, Version, Fail };

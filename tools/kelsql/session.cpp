@@ -44,7 +44,14 @@ void show(Session *session, const std::string &sql, const Outcome &outcome, Shap
 
 const ResultTable &asIs(const ResultTable &table) { return table; }
 
+// Shows command as if typed at the prompt, for output that reads alone.
+void echo(Session *session, const std::string &command) {
+  if (session->echo)
+    *session->out << session->database << "=> " << command << "\n";
+}
+
 void runStatement(Session *session, const std::string &sql) {
+  echo(session, sql + ";");
   const Clock::time_point started = Clock::now();
   const Outcome outcome = runSql(session->link, sql);
   show(session, sql, outcome, asIs);
@@ -67,6 +74,7 @@ void describe(Session *session, const std::string &table) {
 }
 
 void runMeta(Session *session, const std::string &line) {
+  echo(session, line);
   const MetaCommand command = parseMetaCommand(line);
   const Clock::time_point started = Clock::now();
   switch (command.kind) {

@@ -18,6 +18,7 @@ struct Session {
   OutputFormat format = OutputFormat::Aligned;
   std::string nullText;
   bool timing = false;
+  bool echo = false;           // show each command before running it
   std::ostream *out = nullptr; // results, counts, help
   std::ostream *err = nullptr; // errors (and timings outside aligned output)
   bool failed = false;         // some statement or meta-command failed
