@@ -38,9 +38,12 @@ bool resolveIPv4(const char *host, std::uint8_t address[4]);
 
 enum class ConnectResult { Connected, Refused, Failed };
 
-// Connects socket to address:port (port in host order). A refused socket can
-// be connected again by a later call; the handle stays the same.
-ConnectResult connectIPv4(Socket socket, const std::uint8_t address[4],
+// Connects *socket to address:port (port in host order). After a refusal
+// *socket is ready for another attempt: where the system does not let a
+// refused socket connect again, it has been closed and replaced by a fresh
+// one (kInvalidSocket if none could be made, which the next attempt reports
+// as Failed).
+ConnectResult connectIPv4(Socket *socket, const std::uint8_t address[4],
                           std::uint16_t port);
 
 enum class WaitResult { Ready, TimedOut, Failed };

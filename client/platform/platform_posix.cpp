@@ -69,7 +69,8 @@ bool resolveIPv4(const char *host, std::uint8_t address[4]) {
   return true;
 }
 
-ConnectResult connectIPv4(Socket socket, const std::uint8_t address[4],
+// Linux lets a refused socket connect again, so it is kept.
+ConnectResult connectIPv4(Socket *socket, const std::uint8_t address[4],
                           std::uint16_t port) {
   sockaddr_in to{};
   to.sin_family = AF_INET;
@@ -77,7 +78,7 @@ ConnectResult connectIPv4(Socket socket, const std::uint8_t address[4],
   std::memcpy(&to.sin_addr, address, 4);
   int rc;
   do {
-    rc = ::connect(fd(socket), reinterpret_cast<const sockaddr *>(&to), sizeof to);
+    rc = ::connect(fd(*socket), reinterpret_cast<const sockaddr *>(&to), sizeof to);
   } while (rc != 0 && errno == EINTR);
   if (rc == 0)
     return ConnectResult::Connected;

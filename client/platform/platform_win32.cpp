@@ -54,17 +54,24 @@ bool resolveIPv4(const char *host, std::uint8_t address[4]) {
   return true;
 }
 
-ConnectResult connectIPv4(Socket socket, const std::uint8_t address[4],
+// A refused socket fails its next connect here (Wine reports it as an error
+// other than refusal), so it is replaced by a fresh one for the next attempt.
+ConnectResult connectIPv4(Socket *socket, const std::uint8_t address[4],
                           std::uint16_t port) {
+  if (*socket == kInvalidSocket)
+    return ConnectResult::Failed;
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_port = ::htons(port);
   std::memcpy(&to.sin_addr, address, 4);
-  if (::connect(handle(socket), reinterpret_cast<const sockaddr *>(&to),
+  if (::connect(handle(*socket), reinterpret_cast<const sockaddr *>(&to),
                 sizeof to) == 0)
     return ConnectResult::Connected;
-  return ::WSAGetLastError() == WSAECONNREFUSED ? ConnectResult::Refused
-                                                : ConnectResult::Failed;
+  if (::WSAGetLastError() != WSAECONNREFUSED)
+    return ConnectResult::Failed;
+  ::closesocket(handle(*socket));
+  *socket = createTcpSocket();
+  return ConnectResult::Refused;
 }
 
 WaitResult waitWritable(Socket socket, std::int32_t seconds) {

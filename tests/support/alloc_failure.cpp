@@ -16,8 +16,10 @@ long nothrowAllocations() { return allocationCount; }
 
 void *operator new(std::size_t size, const std::nothrow_t &) noexcept {
   ++allocationCount;
-  if (allowedAllocations == 0)
+  if (allowedAllocations == 0) {
+    allowedAllocations = -1;
     return nullptr;
+  }
   if (allowedAllocations > 0)
     --allowedAllocations;
   try {

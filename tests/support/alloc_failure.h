@@ -7,13 +7,13 @@
 
 namespace kel::test {
 
-// The allocation after the next `allowed` ones fails; -1 disables it.
+// The one allocation after the next `allowed` ones fails; -1 disables it.
 void failAllocationAfter(int allowed);
 
 // Counts the non-throwing allocations made so far.
 long nothrowAllocations();
 
-// Fails allocations for the lifetime of the object.
+// Arms one failure for the lifetime of the object.
 struct AllocationFailure {
   explicit AllocationFailure(int allowed = 0) { failAllocationAfter(allowed); }
   ~AllocationFailure() { failAllocationAfter(-1); }

@@ -1,0 +1,44 @@
+// exchange.cpp - one request and its replies on a Connection.
+#include "connection.h"
+#include "error_queue.h"
+#include "frame.h"
+#include "reply_reader.h"
+
+namespace keldbc {
+
+namespace {
+
+// Hands an error reply to push. The SQLSTATE and the message are read
+// within the reply only: a reply too short to hold them, or whose texts are
+// not terminated within it, gives a record cut at the reply's end (which
+// push drops when that leaves no valid SQLSTATE or message).
+void pushErrorReply(const std::uint8_t *reply) {
+  const ReplyReader reader(reply);
+  char sqlState[6];
+  char message[kMaxReplySize];
+  reader.text(errorReply::kSqlState, sqlState, sizeof sqlState);
+  reader.text(errorReply::kMessage, message, sizeof message);
+  push(sqlState, message, reader.value());
+}
+
+} // namespace
+
+int Connection::exchange(std::uint8_t *message) {
+  const std::uint16_t requestId = ++requestCounter;
+  setHeaderField(message, offset::kRequestId, requestId);
+  if (!sendMessage(message))
+    return 0;
+  for (;;) {
+    if (!receiveMessage(message))
+      return 0;
+    const std::uint16_t kind = headerField(message, offset::kOpcode);
+    if (kind == REPLY_ERROR && headerField(message, offset::kRequestId) == requestId)
+      pushErrorReply(message);
+    if (kind == REPLY_DONE) {
+      storeValue(message, ReplyReader(message).value());
+      return 1;
+    }
+  }
+}
+
+} // namespace keldbc

@@ -1,0 +1,126 @@
+// loopback_posix.cpp - test listeners on POSIX.
+#include "loopback.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <random>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace kel::test {
+
+namespace {
+
+int fd(Socket s) { return static_cast<int>(s); }
+
+bool waitFor(Socket s, short events, int milliseconds) {
+  pollfd entry{fd(s), events, 0};
+  int rc;
+  do {
+    rc = ::poll(&entry, 1, milliseconds);
+  } while (rc < 0 && errno == EINTR);
+  return rc > 0;
+}
+
+bool bindLoopback(int s, std::uint16_t port) {
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_port = htons(port);
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return ::bind(s, reinterpret_cast<sockaddr *>(&at), sizeof at) == 0;
+}
+
+std::uint16_t randomEvenPort() {
+  static std::mt19937 generator{std::random_device{}()};
+  return static_cast<std::uint16_t>(1024 + 2 * std::uniform_int_distribution<int>(0, 1988)(generator));
+}
+
+} // namespace
+
+void startTestSockets() {}
+
+Socket listenOnPort(std::uint16_t port) {
+  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int on = 1;
+  ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  if (bindLoopback(s, port) && ::listen(s, 16) == 0)
+    return static_cast<Socket>(s);
+  ::close(s);
+  return kNoSocket;
+}
+
+Socket listenOnEvenPort(std::uint16_t *port) {
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    const std::uint16_t candidate = randomEvenPort();
+    const Socket s = listenOnPort(candidate);
+    if (s != kNoSocket) {
+      *port = candidate;
+      return s;
+    }
+  }
+  return kNoSocket;
+}
+
+std::uint16_t unusedEvenPort() {
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const std::uint16_t candidate = randomEvenPort();
+    const bool free = bindLoopback(s, candidate);
+    ::close(s);
+    if (free)
+      return candidate;
+  }
+  return 0;
+}
+
+Socket acceptWithin(Socket listener, int milliseconds) {
+  if (!waitFor(listener, POLLIN, milliseconds))
+    return kNoSocket;
+  const int s = ::accept(fd(listener), nullptr, nullptr);
+  return s < 0 ? kNoSocket : static_cast<Socket>(s);
+}
+
+bool readableWithin(Socket s, int milliseconds) { return waitFor(s, POLLIN, milliseconds); }
+
+bool readExactly(Socket s, void *bytes, std::size_t count, int milliseconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  auto *at = static_cast<char *>(bytes);
+  while (count > 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0 || !waitFor(s, POLLIN, static_cast<int>(left)))
+      return false;
+    const ssize_t got = ::recv(fd(s), at, count, 0);
+    if (got <= 0)
+      return false;
+    at += got;
+    count -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+bool writeAll(Socket s, const void *bytes, std::size_t count) {
+  const auto *at = static_cast<const char *>(bytes);
+  while (count > 0) {
+    const ssize_t sent = ::send(fd(s), at, count, MSG_NOSIGNAL);
+    if (sent <= 0)
+      return false;
+    at += sent;
+    count -= static_cast<std::size_t>(sent);
+  }
+  return true;
+}
+
+void closeTestSocket(Socket s) { ::close(fd(s)); }
+
+void resetTestSocket(Socket s) {
+  linger hard{1, 0};
+  ::setsockopt(fd(s), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+  ::close(fd(s));
+}
+
+} // namespace kel::test

@@ -1,0 +1,122 @@
+// loopback_win32.cpp - test listeners on Windows.
+#include "loopback.h"
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <random>
+
+namespace kel::test {
+
+namespace {
+
+SOCKET handle(Socket s) { return static_cast<SOCKET>(s); }
+
+bool waitReadable(Socket s, int milliseconds) {
+  fd_set set;
+  FD_ZERO(&set);
+  FD_SET(handle(s), &set);
+  timeval limit{milliseconds / 1000, (milliseconds % 1000) * 1000};
+  return ::select(0, &set, nullptr, nullptr, &limit) > 0;
+}
+
+bool bindLoopback(SOCKET s, std::uint16_t port) {
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_port = ::htons(port);
+  at.sin_addr.s_addr = ::htonl(INADDR_LOOPBACK);
+  return ::bind(s, reinterpret_cast<sockaddr *>(&at), sizeof at) == 0;
+}
+
+std::uint16_t randomEvenPort() {
+  static std::mt19937 generator{std::random_device{}()};
+  return static_cast<std::uint16_t>(1024 + 2 * std::uniform_int_distribution<int>(0, 1988)(generator));
+}
+
+} // namespace
+
+void startTestSockets() {
+  WSADATA info;
+  ::WSAStartup(0x0202, &info);
+}
+
+Socket listenOnPort(std::uint16_t port) {
+  startTestSockets();
+  const SOCKET s = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (bindLoopback(s, port) && ::listen(s, 16) == 0)
+    return static_cast<Socket>(s);
+  ::closesocket(s);
+  return kNoSocket;
+}
+
+Socket listenOnEvenPort(std::uint16_t *port) {
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    const std::uint16_t candidate = randomEvenPort();
+    const Socket s = listenOnPort(candidate);
+    if (s != kNoSocket) {
+      *port = candidate;
+      return s;
+    }
+  }
+  return kNoSocket;
+}
+
+std::uint16_t unusedEvenPort() {
+  startTestSockets();
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    const SOCKET s = ::socket(AF_INET, SOCK_STREAM, 0);
+    const std::uint16_t candidate = randomEvenPort();
+    const bool free = bindLoopback(s, candidate);
+    ::closesocket(s);
+    if (free)
+      return candidate;
+  }
+  return 0;
+}
+
+Socket acceptWithin(Socket listener, int milliseconds) {
+  if (!waitReadable(listener, milliseconds))
+    return kNoSocket;
+  const SOCKET s = ::accept(handle(listener), nullptr, nullptr);
+  return s == INVALID_SOCKET ? kNoSocket : static_cast<Socket>(s);
+}
+
+bool readableWithin(Socket s, int milliseconds) { return waitReadable(s, milliseconds); }
+
+bool readExactly(Socket s, void *bytes, std::size_t count, int milliseconds) {
+  const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
+  auto *at = static_cast<char *>(bytes);
+  while (count > 0) {
+    const ULONGLONG now = ::GetTickCount64();
+    if (now >= deadline || !waitReadable(s, static_cast<int>(deadline - now)))
+      return false;
+    const int got = ::recv(handle(s), at, static_cast<int>(count), 0);
+    if (got <= 0)
+      return false;
+    at += got;
+    count -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+bool writeAll(Socket s, const void *bytes, std::size_t count) {
+  const auto *at = static_cast<const char *>(bytes);
+  while (count > 0) {
+    const int sent = ::send(handle(s), at, static_cast<int>(count), 0);
+    if (sent <= 0)
+      return false;
+    at += sent;
+    count -= static_cast<std::size_t>(sent);
+  }
+  return true;
+}
+
+void closeTestSocket(Socket s) { ::closesocket(handle(s)); }
+
+void resetTestSocket(Socket s) {
+  linger hard{1, 0};
+  ::setsockopt(handle(s), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char *>(&hard), sizeof hard);
+  ::closesocket(handle(s));
+}
+
+} // namespace kel::test
