@@ -36,8 +36,8 @@ TEST_P(EndToEnd, Scenario) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, EndToEnd, ::testing::ValuesIn(endToEndScenarios()),
-                         [](const ::testing::TestParamInfo<Scenario> &info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<Scenario> &param) {
+                           return std::string(param.param.name);
                          });
 
 } // namespace
