@@ -189,6 +189,16 @@ TEST_F(KelsqlProcess, TimingHelpAndQuit) {
   EXPECT_EQ(run.exitStatus, 0) << run.err;
 }
 
+TEST_F(KelsqlProcess, MetaCommandsWithinAStatementRunAtOnceOutsideQuotes) {
+  const ProgramRun run = kelsql({"--tsv"}, "SELECT 1 AS a,\n"
+                                           "\\timing off\n"
+                                           "  '\n"
+                                           "\\q\n"
+                                           "' AS b;\n");
+  EXPECT_EQ(run.out, "Timing is off.\na\tb\n1\t\\n\\\\q\\n\n");
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+}
+
 TEST_F(KelsqlProcess, StatementsSpanLinesAndIgnoreSemicolonsInQuotes) {
   const ProgramRun run = kelsql({"--csv"}, "SELECT\n"
                                            "  'a;b' AS \"x;y\", -- a comment; still one\n"

@@ -7,10 +7,21 @@ namespace kelsql {
 namespace {
 
 TEST(MetaCommand, RecognisedLines) {
-  for (const char *line : {"\\dt", "  \\q  ", "\\x", "quit", "EXIT", "help;", " Quit ;"})
-    EXPECT_TRUE(isMetaCommand(line)) << line;
-  for (const char *line : {"", "   ", "select 1;", "quit now", "helpme", "x \\dt", "'\\q'"})
-    EXPECT_FALSE(isMetaCommand(line)) << line;
+  const struct {
+    const char *line;
+    bool atStart;
+    bool midStatement;
+  } cases[] = {
+      {"\\dt", true, true},       {"  \\q  ", true, true},   {"\\x", true, true},
+      {"quit", true, false},      {"EXIT", true, false},     {"help;", true, false},
+      {" Quit ;", true, false},   {"", false, false},        {"   ", false, false},
+      {"select 1;", false, false}, {"quit now", false, false}, {"helpme", false, false},
+      {"x \\dt", false, false},   {"'\\q'", false, false},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(isMetaCommand(c.line, false), c.atStart) << c.line;
+    EXPECT_EQ(isMetaCommand(c.line, true), c.midStatement) << c.line;
+  }
 }
 
 TEST(MetaCommand, Parsing) {

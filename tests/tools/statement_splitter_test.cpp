@@ -42,6 +42,19 @@ TEST(StatementSplitter, EndsStatementsOnlyAtSemicolonsOutsideQuotesAndComments) 
   }
 }
 
+TEST(StatementSplitter, TellsWhetherTheRestEndsInsideAQuoteOrComment) {
+  const struct {
+    const char *text;
+    bool open;
+  } cases[] = {
+      {"SELECT 'a\n", true},   {"SELECT \"a\n", true}, {"SELECT [a\n", true},
+      {"SELECT /* a\n", true}, {"SELECT 'a'\n", false}, {"SELECT -- a\n", false},
+      {"SELECT 1; '", true},   {"'a;'; SELECT", false}, {"", false},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(splitStatements(c.text).restIsOpen, c.open) << c.text;
+}
+
 TEST(StatementSplitter, TriggerBodiesKeepTheirSemicolons) {
   const char *trigger = "CREATE TRIGGER t AFTER INSERT ON a BEGIN\n"
                         "  UPDATE b SET n = n + 1;\n"

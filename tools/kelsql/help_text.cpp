@@ -40,9 +40,10 @@ environment: KELSQL_SERVER, KELSQL_DATABASE, KELSQL_USER, KELSQL_PASSWORD
   stand in for the options not given; KELSQL_HISTORY names the history file
   (default ~/.kelsql_history; empty: none).
 
-Statements end with ';' and may span lines. Exit status: 0 when everything
-succeeded, 1 when a statement or meta-command failed, 2 when no connection
-could be made (or the command line is wrong).
+Statements end with ';' and may span lines. Exit status: 0 on success, 1 when
+a statement or meta-command of a script (-c, -f, or standard input that is not
+a terminal) failed, 2 when no connection could be made or the command line is
+wrong. An interactive session ends with 0: its errors have been seen.
 )";
 }
 

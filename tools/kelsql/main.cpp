@@ -53,6 +53,8 @@ void runScript(Session *session, const std::vector<ScriptItem> &script) {
   }
 }
 
+// A person saw each error as it came, so failures do not decide the exit
+// status here.
 void runInteractive(Session *session, const ConnectionOptions &connection) {
   std::cout << versionText() << "Connected to " << connection.database << " on "
             << serverName(connection) << " as " << connection.user << ".\n"
@@ -60,7 +62,9 @@ void runInteractive(Session *session, const ConnectionOptions &connection) {
   const LineInput input = terminalInput(historyFile());
   runInput(session, input);
   closeInput(input);
-  std::cout << "\n";
+  if (!session->quit)
+    std::cout << "\n"; // after the ^D, so the shell's prompt starts a line
+  session->failed = false;
 }
 
 } // namespace

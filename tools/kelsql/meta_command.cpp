@@ -70,12 +70,14 @@ MetaCommand of(MetaKind kind) {
 
 } // namespace
 
-bool isMetaCommand(std::string_view line) {
+bool isMetaCommand(std::string_view line, bool midStatement) {
   const std::string_view text = trimmed(line);
   if (text.empty())
     return false;
   if (text.front() == '\\')
     return true;
+  if (midStatement)
+    return false;
   const std::string word = lower(text);
   return word == "quit" || word == "exit" || word == "help";
 }

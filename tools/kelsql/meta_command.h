@@ -25,10 +25,11 @@ struct MetaCommand {
   std::string error;               // Invalid: a one-line reason
 };
 
-// True for a line that is a meta-command when it starts a statement: its
-// first non-blank character is a backslash, or it is one of the words quit,
-// exit and help (any case, a ';' after it allowed) alone.
-bool isMetaCommand(std::string_view line);
+// True for a line that is a meta-command: its first non-blank character is
+// a backslash, or, where no statement is under way (midStatement false), it
+// is one of the words quit, exit and help (any case, a ';' after it
+// allowed) alone; within a statement those may be SQL.
+bool isMetaCommand(std::string_view line, bool midStatement);
 
 // Reads a line for which isMetaCommand holds. Blanks and ';' at the end are
 // ignored, so "\d orders;" works as well.

@@ -102,9 +102,13 @@ void runMeta(Session *session, const std::string &line) {
 }
 
 // Takes one line into pending, the text of the statement under way, and
-// runs whatever the line completes.
+// runs whatever the line completes. A meta-command within a statement runs
+// at once and leaves the statement as it was, unless a quote or comment is
+// open.
 void feedLine(Session *session, std::string *pending, const std::string &line) {
-  if (pending->empty() && isMetaCommand(line)) {
+  const bool midStatement = !pending->empty();
+  if (isMetaCommand(line, midStatement) &&
+      !(midStatement && splitStatements(*pending).restIsOpen)) {
     runMeta(session, line);
     return;
   }

@@ -143,6 +143,7 @@ SplitText splitStatements(std::string_view text) {
   });
   split.rest = std::string(text.substr(result.restStart));
   split.restIsEmpty = result.restSqlStart == std::string_view::npos && !result.endsInside;
+  split.restIsOpen = result.endsInside;
   return split;
 }
 

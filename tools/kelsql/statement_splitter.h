@@ -18,6 +18,9 @@ struct SplitText {
   // True when rest holds no SQL and ends outside any quote or comment: the
   // next line starts afresh (and may be a meta-command).
   bool restIsEmpty = true;
+  // True when rest ends inside a quote or a comment, where no line is a
+  // meta-command.
+  bool restIsOpen = false;
 };
 
 // Splits text at each ';' that stands outside quotes ('...', "...", `...`,
