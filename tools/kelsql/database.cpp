@@ -1,6 +1,7 @@
 // database.cpp - every call into keldbc.h that kelsql makes.
 #include "database.h"
 
+#include "interrupt.h"
 #include "value_text.h"
 
 namespace kelsql {
@@ -38,6 +39,10 @@ bool readResult(const Link &link, Outcome *outcome) {
       return false;
     if (row == 0)
       return true;
+    if (interruptPending()) {
+      outcome->interrupted = true;
+      return false;
+    }
     std::vector<Cell> cells;
     for (std::int32_t c = 1; c <= columns; ++c) {
       unsigned char buffer[kValueBufferSize] = {};

@@ -41,6 +41,7 @@ struct Outcome {
   bool hasResult = false; // table holds a result set
   ResultTable table;
   long rowsChanged = 0;             // when there is no result set
+  bool interrupted = false;         // Ctrl-C stopped the reading of rows
   std::vector<QueuedError> errors;  // all that were queued, oldest first
 };
 

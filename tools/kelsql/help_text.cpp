@@ -52,12 +52,12 @@ const char *versionText() { return "kelsql " KELSQL_VERSION "\n"; }
 const char *sessionHelpText() {
   return R"(Statements end with ';' and may span several lines.
 Meta-commands, each on a line of its own:
-  \dt             list the tables
-  \d              list the tables
-  \d TABLE        describe the columns of TABLE
-  \timing [on|off]  show how long each command takes (no argument: toggle)
-  \?              show this help (also: help)
-  \q              quit (also: quit, exit, Ctrl-D)
+  \dt               list the tables
+  \d                list the tables
+  \d TABLE          describe the columns of TABLE
+  \timing [on|off]  show how long each command takes (alone: switch over)
+  \?                show this help (also: help)
+  \q                quit (also: quit, exit, Ctrl-D)
 )";
 }
 

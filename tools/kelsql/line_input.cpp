@@ -1,6 +1,8 @@
 // line_input.cpp - libedit through its readline-compatible interface.
 #include "line_input.h"
 
+#include "interrupt.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <editline/readline.h>
@@ -34,22 +36,23 @@ LineInput streamInput(std::istream &stream) {
   return input;
 }
 
-bool readLine(const LineInput &input, const std::string &prompt, std::string *line) {
+ReadResult readLine(const LineInput &input, const std::string &prompt, std::string *line) {
   if (input.stream != nullptr) {
     if (!std::getline(*input.stream, *line))
-      return false;
+      return ReadResult::End;
     if (!line->empty() && line->back() == '\r')
       line->pop_back();
-    return true;
+    return ReadResult::Line;
   }
+  takeInterrupt(); // one that came while a command ran is spent
   char *typed = readline(prompt.c_str());
   if (typed == nullptr)
-    return false;
+    return takeInterrupt() ? ReadResult::Interrupted : ReadResult::End;
   *line = typed;
   std::free(typed);
   if (!isBlankLine(*line))
     add_history(line->c_str());
-  return true;
+  return ReadResult::Line;
 }
 
 void closeInput(const LineInput &input) {

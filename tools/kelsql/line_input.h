@@ -19,10 +19,13 @@ LineInput terminalInput(const std::string &historyFile);
 // The lines of stream, no prompt shown.
 LineInput streamInput(std::istream &stream);
 
+enum class ReadResult { Line, Interrupted, End };
+
 // Reads the next line without its line end, showing prompt on a terminal
-// (where a non-blank line also goes into the history). False at the end of
-// the input.
-bool readLine(const LineInput &input, const std::string &prompt, std::string *line);
+// (where a non-blank line also goes into the history). Interrupted when
+// Ctrl-C ended the line being typed (with catchInterrupts in force); End at
+// the end of the input.
+ReadResult readLine(const LineInput &input, const std::string &prompt, std::string *line);
 
 // Writes the terminal's history back to its file; nothing for a stream.
 void closeInput(const LineInput &input);

@@ -2,6 +2,7 @@
 // turn the outcome into the exit status.
 #include "database.h"
 #include "help_text.h"
+#include "interrupt.h"
 #include "line_input.h"
 #include "options.h"
 #include "password_prompt.h"
@@ -59,6 +60,7 @@ void runInteractive(Session *session, const ConnectionOptions &connection) {
   std::cout << versionText() << "Connected to " << connection.database << " on "
             << serverName(connection) << " as " << connection.user << ".\n"
             << "Type \\? for help, \\q to quit. Statements end with ';'.\n";
+  catchInterrupts();
   const LineInput input = terminalInput(historyFile());
   runInput(session, input);
   closeInput(input);

@@ -3,7 +3,6 @@
 #include "password_prompt.h"
 
 #include <csignal>
-#include <cstdio>
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -15,27 +14,44 @@ namespace {
 // The longest password read; more is cut off.
 constexpr std::size_t kMostCharacters = 1024;
 
+// What a signal during the prompt needs to give the terminal its echo back.
+int promptTerminal = -1;
+termios promptSaved{};
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGQUIT, SIGHUP};
+
+// Restores the terminal, then lets the signal do what it would have done.
+extern "C" void restoreAndRaise(int signalNumber) {
+  tcsetattr(promptTerminal, TCSAFLUSH, &promptSaved);
+  [[maybe_unused]] const ssize_t newline = write(promptTerminal, "\n", 1);
+  signal(signalNumber, SIG_DFL);
+  raise(signalNumber);
+}
+
 } // namespace
 
 std::optional<std::string> askPassword(const std::string &prompt) {
   const int tty = open("/dev/tty", O_RDWR | O_CLOEXEC);
   if (tty < 0)
     return std::nullopt;
-  termios saved{};
-  const bool canHide = tcgetattr(tty, &saved) == 0;
+  const bool canHide = tcgetattr(tty, &promptSaved) == 0;
+  struct sigaction previous[sizeof kEndingSignals / sizeof kEndingSignals[0]];
   if (canHide) {
-    termios quiet = saved;
-    // ISIG off: Ctrl-C arrives as a character, so the terminal is restored
-    // before the interrupt is raised again.
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ISIG);
-    quiet.c_lflag |= ECHONL;
+    promptTerminal = tty;
+    struct sigaction restore {};
+    restore.sa_handler = restoreAndRaise;
+    sigemptyset(&restore.sa_mask);
+    for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i)
+      sigaction(kEndingSignals[i], &restore, &previous[i]);
+    termios quiet = promptSaved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    quiet.c_lflag |= ECHONL; // the Enter still moves to the next line
     tcsetattr(tty, TCSAFLUSH, &quiet);
   }
   [[maybe_unused]] const ssize_t shown = write(tty, prompt.data(), prompt.size());
 
   std::string password;
   bool ended = false;
-  bool interrupted = false;
   for (;;) {
     char c = 0;
     const ssize_t got = read(tty, &c, 1);
@@ -45,23 +61,18 @@ std::optional<std::string> askPassword(const std::string &prompt) {
     }
     if (c == '\n' || c == '\r')
       break;
-    if (canHide && c == static_cast<char>(saved.c_cc[VINTR])) {
-      interrupted = true;
-      break;
-    }
     if (password.size() < kMostCharacters)
       password += c;
   }
 
-  if (canHide)
-    tcsetattr(tty, TCSAFLUSH, &saved);
-  if (interrupted) {
-    [[maybe_unused]] const ssize_t newline = write(tty, "\n", 1);
+  if (canHide) {
+    tcsetattr(tty, TCSAFLUSH, &promptSaved);
+    for (std::size_t i = 0; i < sizeof kEndingSignals / sizeof kEndingSignals[0]; ++i)
+      sigaction(kEndingSignals[i], &previous[i], nullptr);
+    promptTerminal = -1;
   }
   close(tty);
-  if (interrupted)
-    raise(SIGINT);
-  if (ended || interrupted)
+  if (ended)
     return std::nullopt;
   return password;
 }

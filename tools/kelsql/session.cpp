@@ -37,6 +37,8 @@ void show(Session *session, const std::string &sql, const Outcome &outcome, Shap
   session->out->flush();
   for (const QueuedError &error : outcome.errors)
     *session->err << errorLine(error);
+  if (outcome.interrupted)
+    *session->err << "\nkelsql: interrupted; the rows are not shown\n"; // after the ^C
   if (!outcome.ok)
     session->failed = true;
   session->err->flush();
@@ -137,8 +139,14 @@ void runInput(Session *session, const LineInput &input) {
   std::string line;
   while (!session->quit) {
     const std::string prompt = session->database + (pending.empty() ? "=> " : "-> ");
-    if (!readLine(input, prompt, &line))
+    const ReadResult read = readLine(input, prompt, &line);
+    if (read == ReadResult::End)
       break;
+    if (read == ReadResult::Interrupted) {
+      pending.clear(); // the statement being typed is dropped
+      *session->out << "\n";
+      continue;
+    }
     feedLine(session, &pending, line);
   }
   finishInput(session, pending);
