@@ -21,6 +21,7 @@ constexpr int kSuccess = 0;
 constexpr int kStatementFailed = 1;
 constexpr int kNoConnection = 2;
 
+// KELSQL_HISTORY, else ~/.kelsql_history; empty: keep none.
 std::string historyFile() {
   if (const char *file = std::getenv("KELSQL_HISTORY"))
     return file;
@@ -34,6 +35,8 @@ std::string serverName(const ConnectionOptions &connection) {
   return connection.server.empty() ? "this computer" : connection.server;
 }
 
+// Runs the -c and -f items in order, until one says \q. A file that cannot
+// be read is a failure, and the next item still runs.
 void runScript(Session *session, const std::vector<ScriptItem> &script) {
   for (const ScriptItem &item : script) {
     if (session->quit)

@@ -56,6 +56,7 @@ std::vector<std::string> words(std::string_view text) {
   return result;
 }
 
+// A refused line, and why.
 MetaCommand invalid(std::string reason) {
   MetaCommand command;
   command.error = std::move(reason);

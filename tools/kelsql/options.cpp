@@ -56,6 +56,7 @@ bool parseFormat(const std::string &text, OutputFormat *format) {
   return true;
 }
 
+// A whole number of seconds from 1 to 3600, and nothing after it.
 bool parseSeconds(const char *text, int *seconds) {
   char *end = nullptr;
   errno = 0;
@@ -93,6 +94,8 @@ std::string refusedOption(char *const *argv) {
   return name;
 }
 
+// Fills each field the command line left empty from its variable; the
+// login name (USER) is the last choice for the user id.
 void fillFromEnvironment(ConnectionOptions *connection, const EnvironmentLookup &environment) {
   auto fill = [&](std::string *field, const char *name) {
     const char *value = environment(name);

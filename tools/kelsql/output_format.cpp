@@ -41,10 +41,13 @@ std::string escapeControls(std::string_view text) {
 
 void pad(std::string *line, std::size_t count) { line->append(count, ' '); }
 
+// The closing "(N rows)" line of an aligned table.
 std::string countLine(std::size_t rows) {
   return "(" + std::to_string(rows) + (rows == 1 ? " row)\n" : " rows)\n");
 }
 
+// A header line and one line per row, each cell written by field and the
+// cells joined by separator.
 template <typename Field>
 std::string delimited(const ResultTable &table, char separator, Field field) {
   std::string out;
@@ -65,6 +68,7 @@ std::string delimited(const ResultTable &table, char separator, Field field) {
   return out;
 }
 
+// One CSV field, quoted as csvTable says.
 std::string csvField(const Cell &cell) {
   if (!cell)
     return "";
@@ -83,6 +87,7 @@ std::string csvField(const Cell &cell) {
   return result;
 }
 
+// One TSV field, escaped as tsvTable says.
 std::string tsvField(const Cell &cell) {
   if (!cell)
     return "\\N";

@@ -17,6 +17,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Prints the time since started when timing is on: among the results in
+// aligned output, on standard error otherwise, so CSV and TSV stay data.
 void showTime(Session *session, Clock::time_point started) {
   if (!session->timing)
     return;
@@ -44,6 +46,7 @@ void show(Session *session, const std::string &sql, const Outcome &outcome, Shap
   session->err->flush();
 }
 
+// The result set as the server sent it.
 const ResultTable &asIs(const ResultTable &table) { return table; }
 
 // Shows command as if typed at the prompt, for output that reads alone.
@@ -52,6 +55,7 @@ void echo(Session *session, const std::string &command) {
     *session->out << session->database << "=> " << command << "\n";
 }
 
+// Runs one SQL statement and shows what it gave.
 void runStatement(Session *session, const std::string &sql) {
   echo(session, sql + ";");
   const Clock::time_point started = Clock::now();
@@ -60,12 +64,15 @@ void runStatement(Session *session, const std::string &sql) {
   showTime(session, started);
 }
 
+// Reports a failure found by kelsql itself.
 void fail(Session *session, const std::string &reason) {
   *session->err << "kelsql: " << reason << "\n";
   session->err->flush();
   session->failed = true;
 }
 
+// \d TABLE. The catalog lists no columns for a table that does not exist,
+// which is a failure, not an empty description.
 void describe(Session *session, const std::string &table) {
   Outcome outcome = runColumnListing(session->link, table);
   if (outcome.ok && outcome.hasResult && outcome.table.rows.empty()) {
@@ -75,6 +82,7 @@ void describe(Session *session, const std::string &table) {
   show(session, "", outcome, columnsView);
 }
 
+// Runs a line for which isMetaCommand holds.
 void runMeta(Session *session, const std::string &line) {
   echo(session, line);
   const MetaCommand command = parseMetaCommand(line);
