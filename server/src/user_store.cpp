@@ -108,10 +108,19 @@ bool checkPassword(const std::string &file, std::string_view name,
                    std::string_view password) {
   if (sodium_init() < 0)
     return false;
-  for (const Entry &entry : readEntries(file))
+  const std::vector<Entry> entries = readEntries(file);
+  for (const Entry &entry : entries)
     if (entry.first == name)
       return crypto_pwhash_str_verify(entry.second.c_str(), password.data(),
                                       password.size()) == 0;
+  // An unknown user id costs the same hashing as a wrong password, so the
+  // time of the refusal does not tell which user ids exist: the password is
+  // checked against another user's hash and refused whatever the outcome.
+  if (!entries.empty()) {
+    const int decoy = crypto_pwhash_str_verify(entries.front().second.c_str(), password.data(),
+                                               password.size());
+    static_cast<void>(decoy);
+  }
   return false;
 }
 
