@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building and testing need: the native
 # toolchain with GoogleTest, SQLite and libsodium for the reference server,
-# libedit for kelsql, MinGW-w64 for the Windows builds and Wine (with its
+# libedit for kelsql, clang's runtimes for the fuzz targets, MinGW-w64 for the Windows builds and Wine (with its
 # 32-bit half) to run them. Does nothing when all of them are present.
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ clang googletest libgtest-dev
+  cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev
   libsqlite3-dev sqlite3 libsodium-dev libedit-dev
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64
   wine wine64 wine32:i386
