@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building and testing need: the native
 # toolchain with GoogleTest, SQLite and libsodium for the reference server,
-# libedit for kelsql, clang's runtimes for the fuzz targets, MinGW-w64 for the Windows builds and Wine (with its
-# 32-bit half) to run them. Does nothing when all of them are present.
+# libedit for kelsql, clang's runtimes for the fuzz targets, MinGW-w64 for
+# the Windows builds and Wine (with its 32-bit half) to run them. Does nothing when all of them are present.
 set -euo pipefail
 
 packages=(
