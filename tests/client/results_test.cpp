@@ -3,6 +3,7 @@
 #include "client_fixture.h"
 #include "frame.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -127,8 +128,9 @@ TEST_F(ResultsTest, DescriptionArgumentsAndRefusingValue) {
 // ---- Values ---------------------------------------------------------------
 
 Bytes valuePayload(std::int8_t type, const Bytes &data) {
-  Bytes b{static_cast<std::uint8_t>(type), 0xAA, 0xAA, 0xAA};
-  b.insert(b.end(), data.begin(), data.end());
+  Bytes b(4 + data.size(), 0xAA);
+  b[0] = static_cast<std::uint8_t>(type);
+  std::copy(data.begin(), data.end(), b.begin() + 4);
   return b;
 }
 

@@ -1,0 +1,38 @@
+// dialect.h - the server's own command language on top of SQLite's SQL.
+//
+// Command texts are SQLite SQL with three additions, found by token so that
+// quoted text is never touched:
+//   FORMAT COL n NAME 'text'   names result column n (from 1); the clause is
+//                              removed wherever it stands;
+//   a EQ b, NE, LT, LE, GT, GE the comparisons =, <>, <, <=, >, >= when the
+//                              word stands between two operands;
+//   db.$TAB, db.$REC,          the catalogs of the connected database
+//   db.$ODBCCOL, db.$ODBCVAR   (see catalog.h); inside a command that reads
+//                              a catalog, the word TABLE names its column.
+// Everything else passes through unchanged.
+#ifndef KELSERVER_DIALECT_H
+#define KELSERVER_DIALECT_H
+
+#include "failure.h"
+
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace kelserver {
+
+struct Translation {
+  std::string sql;                        // for sqlite3_prepare
+  std::map<int, std::string> columnNames; // FORMAT COL n NAME, by n
+  bool readsCatalog = false;
+};
+
+// Translates text for a connection to databaseName. False, with failure
+// filled, for an unknown catalog or a catalog qualified by another
+// database's name; SQL errors are left to SQLite.
+bool translate(std::string_view text, std::string_view databaseName, Translation *out,
+               Failure *failure);
+
+} // namespace kelserver
+
+#endif

@@ -1,0 +1,24 @@
+// session.h - one client connection from its first request to its end.
+#ifndef KELSERVER_SESSION_H
+#define KELSERVER_SESSION_H
+
+#include <string>
+
+namespace kelserver {
+
+struct SessionSettings {
+  std::string dataDir;
+  int maxStatements = 256;
+  int requestTimeout = 30; // seconds for the rest of a begun request
+  bool refuseLogin = false; // the server is full: answer the login with 08004
+};
+
+// Serves the client on socket until it closes the connection, sends a
+// request that cannot be parsed, has its login refused, or the server
+// stops. Each request gets its error replies and one final reply. Closes
+// the socket and the database before returning; never throws.
+void runSession(int socket, const std::string &peer, const SessionSettings &settings);
+
+} // namespace kelserver
+
+#endif

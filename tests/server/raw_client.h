@@ -1,0 +1,73 @@
+// raw_client.h - a protocol-level client for tests: builds requests with the
+// shared frame code, sends any bytes at all, and reads replies as they come.
+#ifndef KELSERVER_TEST_RAW_CLIENT_H
+#define KELSERVER_TEST_RAW_CLIENT_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kelserver::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct RawReply {
+  std::uint16_t requestId = 0;
+  std::uint16_t kind = 0;
+  std::int32_t value = 0;
+  Bytes message; // the whole reply in host form; value and payload big-endian
+
+  // Error replies: the SQLSTATE at 12 and the text from 18.
+  std::string sqlState() const;
+  std::string text() const;
+};
+
+// The replies to one request: error replies, then the final one.
+struct RawExchange {
+  bool complete = false; // the final reply arrived
+  std::vector<RawReply> errors;
+  RawReply done;
+};
+
+class RawClient {
+public:
+  RawClient() = default;
+  ~RawClient();
+  RawClient(const RawClient &) = delete;
+  RawClient &operator=(const RawClient &) = delete;
+
+  bool connect(int port); // to 127.0.0.1
+  void disconnect();
+
+  // Sends bytes exactly as given.
+  bool sendRaw(const Bytes &bytes);
+  // Sends a request: opcode, then body from byte 8 (statement id and
+  // payload, already big-endian), under the next request id.
+  bool send(std::uint16_t opcode, const Bytes &body);
+  // Reads one reply within timeoutMs.
+  bool receive(RawReply *reply, int timeoutMs = 5000);
+  // send, then receive until the final reply.
+  RawExchange call(std::uint16_t opcode, const Bytes &body);
+  // True when the server closes the connection within timeoutMs.
+  bool closedByServer(int timeoutMs = 5000);
+
+  std::uint16_t lastRequestId() const { return requestId_; }
+
+private:
+  int socket_ = -1;
+  std::uint16_t requestId_ = 700;
+};
+
+// Request bodies (from byte 8).
+Bytes loginBody(bool loginFlag, bool recordMode, const std::string &database,
+                const std::string &location, const std::string &user, const std::string &password);
+Bytes numbersBody(std::initializer_list<std::int32_t> numbers);
+Bytes textBody(std::int32_t statementId, const std::string &text);
+
+// A logged-in raw client's common steps.
+std::int32_t createStatement(RawClient &client);
+bool execDirect(RawClient &client, std::int32_t statement, const std::string &sql);
+
+} // namespace kelserver::test
+
+#endif

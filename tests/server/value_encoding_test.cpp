@@ -1,0 +1,111 @@
+// SQLite values as value replies carry them.
+#include "value_encoding.h"
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kelserver {
+namespace {
+
+// The bytes of an encoded value in upper-case hex.
+std::string hex(const EncodedValue &value) {
+  static const char digits[] = "0123456789ABCDEF";
+  std::string text;
+  for (std::size_t i = 0; i < value.size; ++i) {
+    text += digits[value.bytes[i] >> 4];
+    text += digits[value.bytes[i] & 15];
+  }
+  return text;
+}
+
+// Hex of a text and its terminator.
+std::string textHex(const std::string &text) {
+  EncodedValue value;
+  value.size = text.size() + 1;
+  std::copy(text.begin(), text.end(), value.bytes);
+  return hex(value);
+}
+
+class ValueEncoding : public ::testing::Test {
+protected:
+  void SetUp() override { ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK); }
+  void TearDown() override { sqlite3_close(db); }
+
+  // Encodes the value of an SQL expression for a column declared so.
+  EncodedValue encode(const char *declared, const std::string &expression) {
+    sqlite3_stmt *statement = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, ("SELECT " + expression).c_str(), -1, &statement, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(sqlite3_step(statement), SQLITE_ROW);
+    const EncodedValue value = encodeValue(columnTypeOf(declared), sqlite3_column_value(statement, 0));
+    sqlite3_finalize(statement);
+    return value;
+  }
+
+  sqlite3 *db = nullptr;
+};
+
+TEST_F(ValueEncoding, PresentValuesTakeTheirColumnsFormOrTheirOwn) {
+  const struct {
+    const char *declared;
+    const char *expression;
+    int sqlType;
+    std::string bytes;
+  } cases[] = {
+      {"INTEGER", "7", 4, "00000007"},
+      {"INTEGER", "-2", 4, "FFFFFFFE"},
+      {"INTEGER", "5000000000", 2, textHex("5000000000")},
+      {"SMALLINT", "-2", 5, "FFFE"},
+      {"SMALLINT", "70000", 4, "00011170"},
+      {"TINYINT", "-6", -6, "FA"},
+      {"BOOLEAN", "5", -6, "01"},
+      {"BOOLEAN", "0", -6, "00"},
+      {"DOUBLE", "1.0", 8, "3FF0000000000000"},
+      {"FLOAT", "-2", 6, "C000000000000000"},
+      {"REAL", "1.5", 7, "3FC00000"},
+      {"DECIMAL(9,2)", "12.5", 3, textHex("12.50")},
+      {"NUMERIC", "42", 2, textHex("42")},
+      {"DATE", "'2024-02-29'", 9, "07E80002001D"},
+      {"DATE", "'soon'", 12, textHex("soon")},
+      {"TIME", "'13:45:07'", 10, "000D002D0007"},
+      {"TIME", "'2024-02-29 13:45:07.250'", 10, "000D002D0007"},
+      {"TIMESTAMP", "'2024-02-29 13:45:07'", 12, textHex("2024-02-29 13:45:07")},
+      {"VARCHAR(10)", "'abc'", 12, textHex("abc")},
+      {"CHAR(3)", "'abc'", 1, textHex("abc")},
+      {"BLOB", "x'01AB'", 12, textHex("01AB")},
+      {"", "2.5", 8, "4004000000000000"},
+      {"", "'x'", 12, textHex("x")},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.declared) + " " + c.expression);
+    const EncodedValue value = encode(c.declared, c.expression);
+    EXPECT_TRUE(value.present);
+    EXPECT_EQ(value.sqlType, c.sqlType);
+    EXPECT_EQ(hex(value), c.bytes);
+  }
+}
+
+TEST_F(ValueEncoding, TextsAreCutTo255Characters) {
+  const EncodedValue value = encode("VARCHAR", "printf('%.300c', 'v')");
+  EXPECT_EQ(value.size, 256u);
+  EXPECT_EQ(value.bytes[254], 'v');
+  EXPECT_EQ(value.bytes[255], 0);
+}
+
+TEST_F(ValueEncoding, NullIsAbsentWithItsColumnsValueType) {
+  const struct {
+    const char *declared;
+    int sqlType;
+  } cases[] = {{"INTEGER", 4}, {"BOOLEAN", -6}, {"TIMESTAMP", 12}, {"DATE", 9}, {"", 12}};
+  for (const auto &c : cases) {
+    const EncodedValue value = encode(c.declared, "NULL");
+    EXPECT_FALSE(value.present) << c.declared;
+    EXPECT_EQ(value.sqlType, c.sqlType) << c.declared;
+  }
+}
+
+} // namespace
+} // namespace kelserver
