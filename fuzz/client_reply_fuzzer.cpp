@@ -4,7 +4,7 @@
 // bit 1: log in with KelDBC_Connect over TCP instead of starting from a
 // listed connection on a socket pair; bits 2-3: one to four exports),
 // bytes 1 to 4 choose the exports, the rest is the reply stream
-// (reply_stream.h), all of it waiting before the first call and followed by
+// (frame_stream.h), all of it waiting before the first call and followed by
 // the server's orderly close. The exports run one after another on the one
 // connection, so later ones read what earlier ones left.
 //
@@ -16,7 +16,7 @@
 #include "keldbc.h"
 #include "library_state.h"
 #include "loopback.h"
-#include "reply_stream.h"
+#include "frame_stream.h"
 
 #include <cstdint>
 #include <cstring>
@@ -62,7 +62,7 @@ void runExports(KelDBC_Handle handle, const Input &input) {
 void runOnSocketPair(const Input &input) {
   int ends[2];
   check(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) == 0);
-  const std::vector<std::uint8_t> wire = wireStream(input.stream, input.streamSize, 0);
+  const std::vector<std::uint8_t> wire = wireStream(input.stream, input.streamSize, 0, kReplies);
   check(test::writeAll(static_cast<test::Socket>(ends[1]), wire.data(), wire.size()));
   ::shutdown(ends[1], SHUT_WR);
 
@@ -106,7 +106,7 @@ void servePeer(const Input &input) {
     const std::uint16_t id = keldbc::loadBE16(request + keldbc::offset::kRequestId);
     if (length > 6 && length <= sizeof request &&
         test::readExactly(s, request + 6, length - 6, kPeerWaitMs)) {
-      const std::vector<std::uint8_t> wire = wireStream(input.stream, input.streamSize, id);
+      const std::vector<std::uint8_t> wire = wireStream(input.stream, input.streamSize, id, kReplies);
       test::writeAll(s, wire.data(), wire.size());
       ::shutdown(static_cast<int>(s), SHUT_WR);
       char sink[4096];

@@ -35,7 +35,7 @@ for name in "${targets[@]}"; do
   artifacts="$build/artifacts/$name"
   work="$build/corpus/$name"
   mkdir -p "$artifacts" "$work"
-  options=(-timeout=10 -max_len=4096 -rss_limit_mb=2048 "-artifact_prefix=$artifacts/")
+  options=(-timeout=10 -max_len=8192 -rss_limit_mb=2048 -close_fd_mask=2 "-artifact_prefix=$artifacts/")
 
   printf '\n==== fuzz %s: kept inputs\n' "$name"
   kept=()
