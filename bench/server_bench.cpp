@@ -6,7 +6,8 @@
 //   4. 1, 16, 256 and 1,000 concurrent clients: throughput, median and 99th
 //      percentile round trip, resident memory per idle connection.
 //
-//   server_bench [--plot-data FILE]   FILE gets the scale figures as columns
+//   server_bench [values|scale] [--plot-data FILE]
+//                    one group or both; FILE gets the scale figures as columns
 #include "keldbc.h"
 #include "kelserver_launcher.h"
 #include "machine.h"
@@ -302,15 +303,26 @@ void serverScale(const std::string &dataDir, const char *plotFile) {
 } // namespace
 
 int main(int argc, char **argv) {
-  const char *plotFile = argc == 3 && std::strcmp(argv[1], "--plot-data") == 0 ? argv[2] : nullptr;
+  bool values = true, scale = true;
+  const char *plotFile = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "values") == 0)
+      scale = false;
+    else if (std::strcmp(argv[i], "scale") == 0)
+      values = false;
+    else if (std::strcmp(argv[i], "--plot-data") == 0 && i + 1 < argc)
+      plotFile = argv[++i];
+  }
   std::signal(SIGPIPE, SIG_IGN);
   const std::string dataDir = makeDataDir();
   if (dataDir.empty() || !makeTable(dataDir)) {
     std::printf("cannot make the data directory and its table\n");
     return 1;
   }
-  valuesThroughServer(dataDir);
-  serverScale(dataDir, plotFile);
+  if (values)
+    valuesThroughServer(dataDir);
+  if (scale)
+    serverScale(dataDir, plotFile);
   removeDataDir(dataDir);
   return 0;
 }
