@@ -1,11 +1,15 @@
 // round_trip_bench.cpp - a round trip of KelDBC_RowCount (12-byte request,
 // 12-byte reply) and of KelDBC_GetValue (20-byte request, 1000-byte reply)
 // against the minimal responder, beside the baselines (a) and (b) of
-// ping_pong.h with the same sizes; pinned to one CPU and unpinned.
+// ping_pong.h with the same sizes; pinned to one CPU and unpinned. All
+// three use the one TCP connection that KelDBC_Connect opened, so they meet
+// the same responder thread: unpinned, where each thread runs decides the
+// figure, and two connections could be placed differently.
 //
 //   round_trip_bench              timed comparison
 //   round_trip_bench --measure F  only the calls of function F, for
 //                                 callgrind (scripts/bench.sh)
+#include "connection.h"
 #include "frame.h"
 #include "keldbc.h"
 #include "machine.h"
@@ -50,14 +54,14 @@ bool open(Session &s) {
   const std::string server = "127.0.0.1:" + std::to_string(s.responder.port);
   KelDBC_Init(nullptr);
   s.handle = KelDBC_Connect(server.c_str(), 1, "BENCH", "here", "u", "pw", 0);
-  s.socket = connectTo(s.responder.port);
-  return s.handle != nullptr && s.socket >= 0;
+  if (s.handle == nullptr)
+    return false;
+  s.socket = static_cast<int>(reinterpret_cast<keldbc::Connection *>(s.handle)->socket);
+  return true;
 }
 
 void close(Session &s) {
-  KelDBC_Stop();
-  if (s.socket >= 0)
-    ::close(s.socket);
+  KelDBC_Stop(); // closes the shared socket too
   stopResponder(s.responder);
 }
 

@@ -39,7 +39,7 @@ namespace {
 
 constexpr int kRows = 100000;
 constexpr int kColumns = 4;
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 const char *const kSelect = "SELECT A, B, C, D FROM T";
 
 double secondsSince(Clock::time_point start) {
@@ -128,7 +128,7 @@ double protocolRate() {
   const int s = connectTo(responder.port);
   const auto request = wireRequest(keldbc::DBC_GET_VALUE, 20);
   std::uint8_t reply[keldbc::kMaxReplySize];
-  constexpr int kCalls = 20000;
+  constexpr int kCalls = 50000;
   for (int i = 0; i < kCalls / 10; ++i)
     protocolRoundTrip(s, request, reply);
   const Clock::time_point start = Clock::now();
