@@ -57,6 +57,7 @@ unset DISPLAY
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   section "creating the Wine prefix"
   wineboot -i >/dev/null 2>&1 || true
+  wineserver -w # the server wineboot leaves would make wineserver -p fail
 fi
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
