@@ -61,6 +61,10 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
+# Wine's services start with the first program and keep its output open as
+# long as the wineserver lives; started here, they hold no test's output,
+# which CTest would otherwise wait on until the test's time-out.
+wineboot >/dev/null 2>&1 </dev/null || true
 for arch in i686 x86_64; do run_ctest "win-$arch"; done
 
 section "Windows builds against the native kelserver"
