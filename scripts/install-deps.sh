@@ -2,16 +2,26 @@
 # Installs the Debian 12 packages that building and testing need: the native
 # toolchain with GoogleTest, SQLite and libsodium for the reference server,
 # libedit for kelsql, clang's runtimes for the fuzz targets, MinGW-w64 for
-# the Windows builds and Wine (with its 32-bit half) to run them. Does nothing when all of them are present.
+# the Windows builds and Wine (with its 32-bit half) to run them. Does
+# nothing when all of them are present.
+#
+#   scripts/install-deps.sh         everything
+#   scripts/install-deps.sh --run   only what building and running kelserver
+#                                   and kelsql need (scripts/run.sh)
 set -euo pipefail
 
+run_packages=(
+  cmake ninja-build g++ pkg-config libsqlite3-dev libsodium-dev libedit-dev
+)
 packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev
-  libsqlite3-dev sqlite3 libsodium-dev libedit-dev
+  "${run_packages[@]}" clang libclang-rt-14-dev googletest libgtest-dev sqlite3
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64
   wine wine64 wine32:i386
   python3 tmux valgrind
 )
+if [ "${1:-}" = "--run" ]; then
+  packages=("${run_packages[@]}")
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -22,7 +32,7 @@ done
 echo "installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
+if [[ " ${packages[*]} " == *:i386* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
   $sudo dpkg --add-architecture i386
 fi
 $sudo apt-get update -q

@@ -57,14 +57,15 @@ unset DISPLAY
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   section "creating the Wine prefix"
   wineboot -i >/dev/null 2>&1 || true
-  wineserver -w # the server wineboot leaves would make wineserver -p fail
+  # The server that wineboot started must end before a persistent one can.
+  wineserver -w
 fi
-wineserver -p
+wineserver -p 2>/dev/null || true # one may be running already
 trap 'wineserver -k 2>/dev/null || true' EXIT
-# Wine's services start with the first program and keep its output open as
-# long as the wineserver lives; started here, they hold no test's output,
-# which CTest would otherwise wait on until the test's time-out.
-wineboot >/dev/null 2>&1 </dev/null || true
+# The prefix's services live as long as the server and keep the standard
+# output of the process that started them: start them here, or ctest waits
+# on the first Windows test until its timeout.
+wineboot </dev/null >/dev/null 2>&1 || true
 for arch in i686 x86_64; do run_ctest "win-$arch"; done
 
 section "Windows builds against the native kelserver"

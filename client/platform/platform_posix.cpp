@@ -1,6 +1,7 @@
 // platform_posix.cpp - POSIX implementation of the platform layer.
 #include "platform.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -27,15 +28,17 @@ WaitResult waitFor(Socket socket, short events, std::int32_t seconds) {
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   for (;;) {
+    // Waited in slices of at most an hour, so that any timeout fits poll's int.
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    const int rc = ::poll(&entry, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
+        deadline - std::chrono::steady_clock::now()).count();
+    const int slice = static_cast<int>(std::clamp<long long>(left, 0, 3600 * 1000));
+    const int rc = ::poll(&entry, 1, slice);
     if (rc > 0)
       return (entry.revents & POLLNVAL) ? WaitResult::Failed : WaitResult::Ready;
-    if (rc == 0)
-      return WaitResult::TimedOut;
-    if (errno != EINTR)
+    if (rc < 0 && errno != EINTR)
       return WaitResult::Failed;
+    if (rc == 0 && left <= slice)
+      return WaitResult::TimedOut;
   }
 }
 

@@ -74,11 +74,14 @@ bool parseCommandLine(int argc, const char *const *argv, Command *command, std::
       command->kind = CommandKind::Help;
       return true;
     }
-    if (std::strcmp(arg, "--data") == 0 || std::strcmp(arg, "--listen") == 0) {
+    std::string *textFlag = std::strcmp(arg, "--data") == 0     ? &command->server.dataDir
+                            : std::strcmp(arg, "--listen") == 0 ? &command->server.address
+                                                                : nullptr;
+    if (textFlag) {
       const char *text = value(arg);
       if (!text)
         return false;
-      (arg[2] == 'd' ? command->server.dataDir : command->server.address) = text;
+      *textFlag = text;
       continue;
     }
     if (std::strcmp(arg, "--low-cost") == 0) {

@@ -5,6 +5,7 @@
 
 #include "kel_api.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ struct Scenario {
   const char *name;
   void (*run)(const KelApi &api, const Target &target, Checks &checks);
 };
+
+// Test output shows a scenario by its name.
+inline void PrintTo(const Scenario &scenario, std::ostream *out) { *out << scenario.name; }
 
 // Every scenario, each independent of the others (each uses its own
 // databases). The library must be initialised (KelDBC_Init) before.

@@ -96,6 +96,7 @@ bool ServerProcess::tryStart(int port, const std::vector<std::string> &extraArgu
     return false;
   pid_ = child;
   port_ = port;
+  exitStatus_ = -1;
   // Up to 10 s for the listener; a lost race for the port ends the process.
   for (int i = 0; i < 200; ++i) {
     if (!running()) {

@@ -1,0 +1,75 @@
+// installer_functions.cpp - the ODBC installer functions that setup calls.
+#include "installer_functions.h"
+
+#include "library_choice.h"
+#include "procedure_address.h"
+
+namespace kelsetup {
+
+namespace {
+
+constexpr char kErrorCaption[] = "ODBC Installer Error";
+constexpr DWORD kModulePathCapacity = 261;
+
+HMODULE installerLibrary = nullptr;
+
+// The full file name of `module`, NUL-terminated even when cut short.
+void moduleFileName(HMODULE module, char (&path)[kModulePathCapacity]) {
+  const DWORD length = GetModuleFileNameA(module, path, kModulePathCapacity);
+  path[length < kModulePathCapacity ? length : kModulePathCapacity - 1] = '\0';
+}
+
+// Tells the user, in a box naming the program and the loaded library, that
+// the library lacks the function `name`; returns once the box is closed.
+void reportMissingFunction(const char *name) {
+  char libraryPath[kModulePathCapacity];
+  char programPath[kModulePathCapacity];
+  moduleFileName(installerLibrary, libraryPath);
+  moduleFileName(GetModuleHandleW(nullptr), programPath);
+  // wsprintfA writes at most 1024 characters; both paths and the name fit.
+  char text[1024];
+  wsprintfA(text,
+            "The program %s, or one of its DLLs attempted to call the function %s which is "
+            "not supported in the loaded ODBC installer DLL (%s).  Press OK to proceed.",
+            programPath, name, libraryPath);
+  MessageBoxA(nullptr, text, kErrorCaption, MB_ICONINFORMATION);
+}
+
+} // namespace
+
+FARPROC resolveInstallerFunction(const char *name) {
+  if (!installerLibrary)
+    installerLibrary = loadInstallerLibrary();
+  if (!installerLibrary) {
+    MessageBoxA(nullptr, "The ODBC installer DLL (ODBCCP32.DLL) is not installed on this system.",
+                kErrorCaption, MB_ICONINFORMATION);
+    return nullptr;
+  }
+  if (FARPROC address = GetProcAddress(installerLibrary, name))
+    return address;
+  reportMissingFunction(name);
+  return nullptr;
+}
+
+} // namespace kelsetup
+
+extern "C" {
+
+BOOL WINAPI SQLInstallDriverManager(LPSTR path, WORD pathCapacity, WORD *pathLength) {
+  using Function = BOOL(WINAPI *)(LPSTR, WORD, WORD *);
+  const auto function = kelsetup::procedureAs<Function>(
+      kelsetup::resolveInstallerFunction("SQLInstallDriverManager"));
+  return function ? function(path, pathCapacity, pathLength) : FALSE;
+}
+
+BOOL WINAPI SQLInstallDriverEx(LPCSTR driver, LPCSTR pathIn, LPSTR pathOut, WORD pathOutCapacity,
+                               WORD *pathOutLength, WORD request, LPDWORD usageCount) {
+  using Function = BOOL(WINAPI *)(LPCSTR, LPCSTR, LPSTR, WORD, WORD *, WORD, LPDWORD);
+  const auto function =
+      kelsetup::procedureAs<Function>(kelsetup::resolveInstallerFunction("SQLInstallDriverEx"));
+  return function ? function(driver, pathIn, pathOut, pathOutCapacity, pathOutLength, request,
+                             usageCount)
+                  : FALSE;
+}
+
+} // extern "C"

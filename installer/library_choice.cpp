@@ -1,0 +1,123 @@
+// library_choice.cpp - loading the newer copy of the ODBC installer library.
+#include "library_choice.h"
+
+#include "file_version.h"
+#include "version_functions.h"
+
+namespace kelsetup {
+
+namespace {
+
+constexpr char kInstallerLibraryName[] = "odbccp32.dll";
+constexpr DWORD kSystemDirectoryCapacity = 261;
+constexpr DWORD kModulePathCapacity = 522;
+
+// version.dll, loaded for one choice only.
+struct VersionLibrary {
+  GetFileVersionInfoSizeFn size = nullptr;
+  GetFileVersionInfoFn info = nullptr;
+  VerQueryValueFn query = nullptr;
+  HMODULE handle = nullptr;
+
+  VersionLibrary() { handle = loadVersionFunctions(&size, &info, &query); }
+  VersionLibrary(const VersionLibrary &) = delete;
+  VersionLibrary &operator=(const VersionLibrary &) = delete;
+  ~VersionLibrary() {
+    if (handle)
+      FreeLibrary(handle);
+  }
+};
+
+// One copy's version information, in a fixed local block of its own size.
+struct VersionBlock {
+  HLOCAL memory = nullptr;
+  void *address = nullptr;
+
+  explicit VersionBlock(DWORD size) : memory(LocalAlloc(LMEM_FIXED, size)) {
+    if (memory)
+      address = LocalLock(memory);
+  }
+  VersionBlock(const VersionBlock &) = delete;
+  VersionBlock &operator=(const VersionBlock &) = delete;
+  ~VersionBlock() {
+    if (address)
+      LocalUnlock(memory);
+    if (memory)
+      LocalFree(memory);
+  }
+};
+
+// The root block of version information read into `block`, or null. A root
+// block too short for the fixed record counts as none.
+const VS_FIXEDFILEINFO *rootBlock(const VersionLibrary &version, const VersionBlock &block) {
+  void *value = nullptr;
+  UINT length = 0;
+  if (!version.query(block.address, "\\", &value, &length) || !value ||
+      length < sizeof(VS_FIXEDFILEINFO))
+    return nullptr;
+  return static_cast<const VS_FIXEDFILEINFO *>(value);
+}
+
+// True only when both versions can be read and the system-directory copy's
+// is the higher one.
+bool systemCopyIsNewer(HMODULE searchCopy, const char *systemPath) {
+  const VersionLibrary version;
+  if (!version.handle)
+    return false;
+
+  char searchPath[kModulePathCapacity];
+  const DWORD pathLength = GetModuleFileNameA(searchCopy, searchPath, kModulePathCapacity);
+  if (pathLength == 0 || pathLength >= kModulePathCapacity)
+    return false;
+
+  DWORD ignored = 0;
+  const DWORD systemSize = version.size(systemPath, &ignored);
+  const DWORD searchSize = version.size(searchPath, &ignored);
+  if (systemSize == 0 || searchSize == 0)
+    return false;
+
+  const VersionBlock systemBlock(systemSize);
+  const VersionBlock searchBlock(searchSize);
+  if (!systemBlock.address || !searchBlock.address)
+    return false;
+  if (!version.info(systemPath, 0, systemSize, systemBlock.address) ||
+      !version.info(searchPath, 0, searchSize, searchBlock.address))
+    return false;
+
+  const VS_FIXEDFILEINFO *systemVersion = rootBlock(version, systemBlock);
+  const VS_FIXEDFILEINFO *searchVersion = rootBlock(version, searchBlock);
+  if (!systemVersion || !searchVersion)
+    return false;
+  return compareFileVersions(*searchVersion, *systemVersion) == '<';
+}
+
+} // namespace
+
+HMODULE chooseLibraryCopy(const char *bareName, const char *systemPath) {
+  HMODULE searchCopy = LoadLibraryA(bareName);
+  HMODULE systemCopy = systemPath ? LoadLibraryA(systemPath) : nullptr;
+  if (!searchCopy || !systemCopy)
+    return searchCopy ? searchCopy : systemCopy;
+  if (searchCopy == systemCopy) {
+    FreeLibrary(systemCopy);
+    return searchCopy;
+  }
+  if (systemCopyIsNewer(searchCopy, systemPath)) {
+    FreeLibrary(searchCopy);
+    return systemCopy;
+  }
+  FreeLibrary(systemCopy);
+  return searchCopy;
+}
+
+HMODULE loadInstallerLibrary() {
+  char systemDirectory[kSystemDirectoryCapacity];
+  const UINT length = GetSystemDirectoryA(systemDirectory, kSystemDirectoryCapacity);
+  if (length == 0 || length >= kSystemDirectoryCapacity)
+    return chooseLibraryCopy(kInstallerLibraryName, nullptr);
+  char systemPath[kSystemDirectoryCapacity + sizeof kInstallerLibraryName];
+  wsprintfA(systemPath, "%s\\%s", systemDirectory, kInstallerLibraryName);
+  return chooseLibraryCopy(kInstallerLibraryName, systemPath);
+}
+
+} // namespace kelsetup

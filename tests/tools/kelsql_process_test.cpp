@@ -1,0 +1,274 @@
+// kelsql_process_test.cpp - kelsql as a user runs it: a process with
+// arguments and standard input, against a real kelserver on loopback (and a
+// scripted peer where kelserver cannot show a case).
+#include "fake_peer.h"
+#include "program_run.h"
+#include "server_process.h"
+
+#include <cstdio>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <regex>
+#include <unistd.h>
+
+namespace kelsql::test {
+namespace {
+
+using kelserver::test::ServerProcess;
+
+const char *kProgram = KELSQL_PROGRAM;
+
+// A kelserver with database "shop" holding one small table of every kind
+// of value the tests print.
+class KelsqlProcess : public testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(server_.started()) << server_.log();
+    const ProgramRun setup = kelsql(
+        {"--create", "-c",
+         "CREATE TABLE items(id INTEGER PRIMARY KEY, name VARCHAR(20) NOT NULL,"
+         " price DECIMAL(6,2), added DATE, weight REAL);"
+         "INSERT INTO items VALUES (1, 'tea', 4.5, '2024-02-29', 0.25),"
+         " (2, 'cup, large', 12.5, NULL, NULL), (3, '', NULL, '1999-12-31', 1.5);"});
+    ASSERT_EQ(setup.exitStatus, 0) << setup.err << server_.log();
+  }
+
+  std::string serverString() const { return "127.0.0.1:" + std::to_string(server_.port()); }
+
+  // kelsql on "shop" as the test user, its password from the environment.
+  ProgramRun kelsql(const std::vector<std::string> &arguments, const std::string &input = "") {
+    std::vector<std::string> command = {kProgram, "-s", serverString(), "-u",
+                                        kelserver::test::kUser, "-d", "shop"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return runProgram(command, input,
+                      {std::string("KELSQL_PASSWORD=") + kelserver::test::kPassword});
+  }
+
+  ServerProcess server_;
+};
+
+TEST_F(KelsqlProcess, ResultsAsAlignedTablesAndChangesAsCounts) {
+  const ProgramRun run = kelsql({}, "SELECT * FROM items ORDER BY id;\n"
+                                    "UPDATE items SET weight = 2 WHERE id > 1;\n"
+                                    "CREATE TABLE empty(x TEXT);\n"
+                                    "SELECT x AS no_rows FROM empty;\n");
+  EXPECT_EQ(run.out, " id | name       | price  | added      | weight\n"
+                     "----+------------+--------+------------+--------\n"
+                     "  1 | tea        |   4.50 | 2024-02-29 |   0.25\n"
+                     "  2 | cup, large |  12.50 | (null)     | (null)\n"
+                     "  3 |            | (null) | 1999-12-31 |    1.5\n"
+                     "(3 rows)\n"
+                     "2 rows changed\n"
+                     "OK\n"
+                     " no_rows\n"
+                     "---------\n"
+                     "(0 rows)\n");
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.exitStatus, 0);
+}
+
+TEST_F(KelsqlProcess, CsvAndTabSeparatedOutput) {
+  const struct {
+    const char *option;
+    const char *out;
+  } cases[] = {
+      {"--csv", "id,name,price,added,weight\n"
+                "1,tea,4.50,2024-02-29,0.25\n"
+                "2,\"cup, large\",12.50,,\n"
+                "3,\"\",,1999-12-31,1.5\n"},
+      {"--tsv", "id\tname\tprice\tadded\tweight\n"
+                "1\ttea\t4.50\t2024-02-29\t0.25\n"
+                "2\tcup, large\t12.50\t\\N\t\\N\n"
+                "3\t\t\\N\t1999-12-31\t1.5\n"},
+  };
+  for (const auto &c : cases) {
+    // The UPDATE's count stays out of output meant for programs.
+    const ProgramRun run = kelsql({c.option, "-c", "SELECT * FROM items ORDER BY id",
+                                   "-c", "UPDATE items SET id = id"});
+    EXPECT_EQ(run.out, c.out) << c.option;
+    EXPECT_EQ(run.err, "") << c.option;
+    EXPECT_EQ(run.exitStatus, 0) << c.option;
+  }
+}
+
+TEST_F(KelsqlProcess, FailedStatementsShowTheirErrorsAndTheRestStillRuns) {
+  const ProgramRun run = kelsql({}, "SELEC 1;\n"
+                                    "INSERT INTO items(id, name) VALUES (1, 'again');\n"
+                                    "SELECT nope FROM items;\n"
+                                    "SELECT count(*) AS n FROM items;\n");
+  EXPECT_EQ(run.err, "ERROR 37000 (native 1): near \"SELEC\": syntax error\n"
+                     "ERROR 23000 (native 1555): UNIQUE constraint failed: items.id\n"
+                     "ERROR S0022 (native 1): no such column: nope\n");
+  EXPECT_EQ(run.out, " n\n---\n 3\n(1 row)\n");
+  EXPECT_EQ(run.exitStatus, 1);
+}
+
+TEST_F(KelsqlProcess, ExitStatuses) {
+  const std::string wrongPassword = "--password=wrong";
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    const char *errStart; // what stderr begins with
+  } cases[] = {
+      {{"-c", "SELECT 1"}, 0, ""},
+      {{"-c", "SELECT 1", "-c", "SELECT nope"}, 1, "ERROR S0022"},
+      {{"-c", "\\bogus"}, 1, "kelsql: unknown command \\bogus"},
+      {{"-f", "/nonexistent/script.sql"}, 1, "kelsql: cannot read /nonexistent/script.sql"},
+      {{wrongPassword, "-c", "SELECT 1"}, 2,
+       "ERROR 28000 (native 0): Invalid user id or password\nkelsql: could not connect"},
+      {{"-d", "missing", "-c", "SELECT 1"}, 2, "ERROR 08004 (native 0): No such database"},
+      {{"--bogus"}, 2, "kelsql: unknown option --bogus"},
+  };
+  for (const auto &c : cases) {
+    const ProgramRun run = kelsql(c.arguments);
+    EXPECT_EQ(run.exitStatus, c.status) << testing::PrintToString(c.arguments) << run.err;
+    EXPECT_EQ(run.err.substr(0, std::string(c.errStart).size()), c.errStart)
+        << testing::PrintToString(c.arguments);
+  }
+}
+
+TEST_F(KelsqlProcess, NoServerListeningIsAConnectionFailure) {
+  // The server's port is taken from it: then nothing listens there.
+  const int port = server_.port();
+  ASSERT_EQ(server_.stop(SIGTERM), 0);
+  const ProgramRun run = runProgram(
+      {kProgram, "-s", "127.0.0.1:" + std::to_string(port), "-u", "x", "--password", "y", "-d",
+       "shop", "--connect-timeout", "1", "-c", "SELECT 1"},
+      "");
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.err, "ERROR 08004 (native 0): Connection refused by the server\n"
+                     "kelsql: could not connect to shop on 127.0.0.1:" +
+                         std::to_string(port) + "\n");
+  EXPECT_EQ(run.out, "");
+}
+
+TEST_F(KelsqlProcess, ListAndDescribeTables) {
+  ASSERT_EQ(kelsql({"-c", "CREATE TABLE \"order lines\"(n SMALLINT NOT NULL, note CHAR(4))"})
+                .exitStatus,
+            0);
+  const char *tables = " table\n-------------\n items\n order lines\n(2 rows)\n";
+  for (const char *mode : {"--location=here", "--record-mode"}) {
+    const ProgramRun run = kelsql({mode}, "\\dt\n");
+    EXPECT_EQ(run.out, tables) << mode;
+    EXPECT_EQ(run.exitStatus, 0) << mode << run.err;
+  }
+
+  const ProgramRun run = kelsql({}, "\\d items\n\\d \"order lines\"\n\\d nosuch\n");
+  EXPECT_EQ(run.out, " column | type    | precision | scale | nullable\n"
+                     "--------+---------+-----------+-------+----------\n"
+                     " id     | INTEGER |        10 |     0 | no\n"
+                     " name   | VARCHAR |        20 |     0 | no\n"
+                     " price  | DECIMAL |         6 |     2 | yes\n"
+                     " added  | DATE    |        10 |     0 | yes\n"
+                     " weight | REAL    |         7 |     0 | yes\n"
+                     "(5 rows)\n"
+                     " column | type     | precision | scale | nullable\n"
+                     "--------+----------+-----------+-------+----------\n"
+                     " n      | SMALLINT |         5 |     0 | no\n"
+                     " note   | CHAR     |         4 |     0 | yes\n"
+                     "(2 rows)\n");
+  EXPECT_EQ(run.err, "kelsql: no table named nosuch\n");
+  EXPECT_EQ(run.exitStatus, 1);
+}
+
+TEST_F(KelsqlProcess, TimingHelpAndQuit) {
+  const ProgramRun run = kelsql({}, "\\timing on\n"
+                                    "SELECT 1 AS one;\n"
+                                    "\\timing\n"
+                                    "SELECT 2 AS two;\n"
+                                    "\\?\n"
+                                    "\\q\n"
+                                    "SELECT 'never' AS after_quit;\n");
+  const std::regex expected(" one\n-----\n   1\n\\(1 row\\)\nTime: [0-9]+\\.[0-9]{3} ms\n"
+                            "Timing is off\\.\n"
+                            " two\n-----\n   2\n\\(1 row\\)\n"
+                            "Statements end with ';'[\\s\\S]*\\\\q +quit[\\s\\S]*");
+  EXPECT_TRUE(std::regex_search(run.out, std::regex("^Timing is on\\.\n"))) << run.out;
+  EXPECT_TRUE(std::regex_search(run.out, expected)) << run.out;
+  EXPECT_EQ(run.out.find("after_quit"), std::string::npos) << "nothing runs after \\q";
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+}
+
+TEST_F(KelsqlProcess, MetaCommandsWithinAStatementRunAtOnceOutsideQuotes) {
+  const ProgramRun run = kelsql({"--tsv"}, "SELECT 1 AS a,\n"
+                                           "\\timing off\n"
+                                           "  '\n"
+                                           "\\q\n"
+                                           "' AS b;\n");
+  EXPECT_EQ(run.out, "Timing is off.\na\tb\n1\t\\n\\\\q\\n\n");
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+}
+
+TEST_F(KelsqlProcess, StatementsSpanLinesAndIgnoreSemicolonsInQuotes) {
+  const ProgramRun run = kelsql({"--csv"}, "SELECT\n"
+                                           "  'a;b' AS \"x;y\", -- a comment; still one\n"
+                                           "  2 AS two\n"
+                                           ";  SELECT 3 AS three; SELECT\n"
+                                           "'last, without its semicolon' AS last");
+  EXPECT_EQ(run.out, "x;y,two\na;b,2\nthree\n3\nlast\n\"last, without its semicolon\"\n");
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+}
+
+TEST_F(KelsqlProcess, EchoShowsEachCommandBeforeItsOutput) {
+  const ProgramRun run = kelsql({"--echo"}, "\\timing off\nSELECT 1 AS one,\n  2 AS two; \n");
+  EXPECT_EQ(run.out, "shop=> \\timing off\n"
+                     "Timing is off.\n"
+                     "shop=> SELECT 1 AS one,\n  2 AS two;\n"
+                     " one | two\n-----+-----\n   1 |   2\n(1 row)\n");
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+}
+
+TEST_F(KelsqlProcess, CommandsAndFilesRunInTheirOrder) {
+  char path[] = "/tmp/kelsql-script-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const std::string script = "SELECT 'file' AS f;\nSELECT 'still file' AS f\n";
+  ASSERT_EQ(write(fd, script.data(), script.size()), static_cast<ssize_t>(script.size()));
+  close(fd);
+  const ProgramRun run = kelsql(
+      {"--tsv", "-c", "SELECT 'first' AS c", "-f", path, "-f", "-", "-c", "SELECT 'last' AS c"},
+      "SELECT 'stdin' AS s;");
+  std::remove(path);
+  EXPECT_EQ(run.out, "c\nfirst\nf\nfile\nf\nstill file\ns\nstdin\nc\nlast\n");
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+}
+
+// kelserver sends one error per failure; a scripted peer shows that every
+// queued error comes out, in the order the server sent them.
+TEST(KelsqlErrorQueue, EveryQueuedErrorInQueueOrder) {
+  using namespace kel::test;
+  const struct {
+    Script script;
+    std::vector<std::string> arguments;
+    int status;
+    std::string err;
+  } cases[] = {
+      {acceptLogin() + Script{receive(), done(7), receive(), error("42000", "first", 11),
+                              error("01004", "second", -2), error("HY000", "third", 0), done(0),
+                              closeConnection()},
+       {"-c", "SELECT 1"},
+       1,
+       "ERROR 42000 (native 11): first\nERROR 01004 (native -2): second\n"
+       "ERROR HY000 (native 0): third\n"},
+      {Script{receive(), error("28000", "who?", 5), error("08004", "and no", 6), done(0),
+              closeConnection()},
+       {"-c", "SELECT 1"},
+       2,
+       "ERROR 28000 (native 5): who?\nERROR 08004 (native 6): and no\n"
+       "kelsql: could not connect to db on "},
+  };
+  for (const auto &c : cases) {
+    FakePeer peer;
+    peer.serve(c.script);
+    std::vector<std::string> command = {kProgram, "-s", peer.server(), "-u", "u", "--password",
+                                        "p", "-d", "db"};
+    command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+    const ProgramRun run = runProgram(command, "");
+    EXPECT_EQ(run.exitStatus, c.status) << run.err;
+    EXPECT_EQ(run.err.substr(0, c.err.size()), c.err);
+    peer.finish();
+  }
+}
+
+} // namespace
+} // namespace kelsql::test

@@ -1,0 +1,79 @@
+// meta_command_test.cpp - which lines are meta-commands, and what they ask.
+#include "meta_command.h"
+
+#include <gtest/gtest.h>
+
+namespace kelsql {
+namespace {
+
+TEST(MetaCommand, RecognisedLines) {
+  const struct {
+    const char *line;
+    bool atStart;
+    bool midStatement;
+  } cases[] = {
+      {"\\dt", true, true},       {"  \\q  ", true, true},   {"\\x", true, true},
+      {"quit", true, false},      {"EXIT", true, false},     {"help;", true, false},
+      {" Quit ;", true, false},   {"", false, false},        {"   ", false, false},
+      {"select 1;", false, false}, {"quit now", false, false}, {"helpme", false, false},
+      {"x \\dt", false, false},   {"'\\q'", false, false},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(isMetaCommand(c.line, false), c.atStart) << c.line;
+    EXPECT_EQ(isMetaCommand(c.line, true), c.midStatement) << c.line;
+  }
+}
+
+TEST(MetaCommand, Parsing) {
+  const struct {
+    const char *line;
+    MetaKind kind;
+    const char *table;
+    Switch timing;
+  } cases[] = {
+      {"\\dt", MetaKind::ListTables, "", Switch::Toggle},
+      {"\\d", MetaKind::ListTables, "", Switch::Toggle},
+      {"\\d orders", MetaKind::Describe, "orders", Switch::Toggle},
+      {"  \\d   orders ;", MetaKind::Describe, "orders", Switch::Toggle},
+      {"\\d \"order lines\"", MetaKind::Describe, "order lines", Switch::Toggle},
+      {"\\d \"say \"\"hi\"\"\"", MetaKind::Describe, "say \"hi\"", Switch::Toggle},
+      {"\\timing", MetaKind::Timing, "", Switch::Toggle},
+      {"\\timing on", MetaKind::Timing, "", Switch::On},
+      {"\\TIMING OFF", MetaKind::Timing, "", Switch::Off},
+      {"\\q", MetaKind::Quit, "", Switch::Toggle},
+      {"quit", MetaKind::Quit, "", Switch::Toggle},
+      {"exit;", MetaKind::Quit, "", Switch::Toggle},
+      {"\\?", MetaKind::Help, "", Switch::Toggle},
+      {"help", MetaKind::Help, "", Switch::Toggle},
+  };
+  for (const auto &c : cases) {
+    const MetaCommand command = parseMetaCommand(c.line);
+    EXPECT_EQ(command.kind, c.kind) << c.line << ": " << command.error;
+    EXPECT_EQ(command.table, c.table) << c.line;
+    EXPECT_EQ(command.timing, c.timing) << c.line;
+  }
+}
+
+TEST(MetaCommand, RefusedWithAReason) {
+  const struct {
+    const char *line;
+    const char *error;
+  } cases[] = {
+      {"\\x", "unknown command \\x; \\? lists the commands"},
+      {"\\", "unknown command \\; \\? lists the commands"},
+      {"\\d a b", "\\d takes one table name"},
+      {"\\d \"\"", "\\d takes one table name"},
+      {"\\timing maybe", "\\timing takes on or off"},
+      {"\\timing on off", "\\timing takes on or off"},
+      {"\\q now", "\\q takes no argument"},
+      {"\\dt orders", "\\dt takes no argument"},
+  };
+  for (const auto &c : cases) {
+    const MetaCommand command = parseMetaCommand(c.line);
+    EXPECT_EQ(command.kind, MetaKind::Invalid) << c.line;
+    EXPECT_EQ(command.error, c.error) << c.line;
+  }
+}
+
+} // namespace
+} // namespace kelsql

@@ -1,0 +1,134 @@
+// database.cpp - every call into keldbc.h that kelsql makes.
+#include "database.h"
+
+#include "interrupt.h"
+#include "value_text.h"
+
+namespace kelsql {
+
+namespace {
+
+// Reads the result of the command just executed on link's statement into
+// outcome: the columns, then row after row, each value by its row id.
+bool readResult(const Link &link, Outcome *outcome) {
+  const std::int32_t columns = KelDBC_ColCount(link.handle, link.statement);
+  if (columns < 0)
+    return false;
+  if (columns == 0) {
+    const std::int32_t changed = KelDBC_RowCount(link.handle, link.statement);
+    if (changed < 0)
+      return false;
+    outcome->rowsChanged = changed;
+    return true;
+  }
+
+  ResultTable &table = outcome->table;
+  for (std::int32_t c = 1; c <= columns; ++c) {
+    char name[33], owner[33], typeName[33];
+    std::int32_t nullable = 0, updatable = 0, sqlType = 0, precision = 0, scale = 0;
+    if (!KelDBC_GetColAttr(link.handle, link.statement, c, name, owner, typeName, &nullable,
+                           &updatable, &sqlType, &precision, &scale))
+      return false;
+    table.columns.push_back({name, sqlType});
+  }
+  outcome->hasResult = true;
+
+  for (;;) {
+    const std::int32_t row = KelDBC_CursorNext(link.handle, link.statement);
+    if (row < 0)
+      return false;
+    if (row == 0)
+      return true;
+    if (interruptPending()) {
+      outcome->interrupted = true;
+      return false;
+    }
+    std::vector<Cell> cells;
+    for (std::int32_t c = 1; c <= columns; ++c) {
+      unsigned char buffer[kValueBufferSize] = {};
+      std::int32_t sqlType = 0;
+      const std::int32_t got = KelDBC_GetValue(link.handle, link.statement, row, c, &sqlType, buffer);
+      if (got < 0)
+        return false;
+      cells.push_back(got == 0 ? Cell() : Cell(valueText(sqlType, buffer)));
+    }
+    table.rows.push_back(std::move(cells));
+  }
+}
+
+// Finishes a command whose execution gave executed: reads its result when
+// it succeeded, collects the errors, and closes the cursor either way.
+Outcome finish(const Link &link, bool executed) {
+  Outcome outcome;
+  outcome.ok = executed && readResult(link, &outcome);
+  takeQueuedErrors(&outcome.errors);
+  if (!outcome.ok)
+    outcome.hasResult = false;
+  KelDBC_CloseCursor(link.handle, link.statement);
+  return outcome;
+}
+
+} // namespace
+
+bool startLibrary(int connectTimeout, std::vector<QueuedError> *errors) {
+  if (!KelDBC_Init(nullptr)) {
+    takeQueuedErrors(errors);
+    return false;
+  }
+  KelDBC_SetTimeout(connectTimeout, 0, 0);
+  return true;
+}
+
+void stopLibrary() { KelDBC_Stop(); }
+
+bool openLink(const ConnectionOptions &options, const std::string &password, Link *link,
+              std::vector<QueuedError> *errors) {
+  link->handle = KelDBC_Connect(options.server.c_str(), options.recordMode ? 1 : 0,
+                                options.database.c_str(), options.location.c_str(),
+                                options.user.c_str(), password.c_str(), options.create ? 1 : 0);
+  if (link->handle == nullptr) {
+    takeQueuedErrors(errors);
+    return false;
+  }
+  link->statement = KelDBC_CreateStm(link->handle);
+  if (link->statement == 0) {
+    takeQueuedErrors(errors);
+    KelDBC_Disconnect(link->handle);
+    link->handle = nullptr;
+    return false;
+  }
+  return true;
+}
+
+void closeLink(Link *link) {
+  if (link->handle == nullptr)
+    return;
+  KelDBC_DeleteStm(link->handle, link->statement);
+  KelDBC_Disconnect(link->handle);
+  *link = Link{};
+}
+
+Outcome runSql(const Link &link, const std::string &sql) {
+  const bool executed = KelDBC_ExecDirect(link.handle, link.statement, sql.c_str()) != 0;
+  return finish(link, executed);
+}
+
+Outcome runTableListing(const Link &link) {
+  const bool executed = KelDBC_SelTables(link.handle, link.statement) != 0;
+  return finish(link, executed);
+}
+
+Outcome runColumnListing(const Link &link, const std::string &table) {
+  // The library puts the name between single quotes as it is; doubling a
+  // quote in it keeps the command well-formed.
+  std::string quoted;
+  for (char c : table) {
+    quoted += c;
+    if (c == '\'')
+      quoted += '\'';
+  }
+  const bool executed = KelDBC_SelColumns(link.handle, link.statement, quoted.c_str()) != 0;
+  return finish(link, executed);
+}
+
+} // namespace kelsql

@@ -1,0 +1,60 @@
+// database.h - kelsql's use of the client library: one connection, one
+// statement, and whole results read into memory.
+#ifndef KELSQL_DATABASE_H
+#define KELSQL_DATABASE_H
+
+#include "options.h"
+#include "queued_errors.h"
+#include "result_table.h"
+
+#include <keldbc.h>
+#include <string>
+#include <vector>
+
+namespace kelsql {
+
+// Starts the library (errors queued, not called back) with connectTimeout
+// seconds for connecting (0: the library's default). False when it could
+// not start; its errors are appended.
+bool startLibrary(int connectTimeout, std::vector<QueuedError> *errors);
+
+// Closes whatever is still open and releases the library.
+void stopLibrary();
+
+// An open connection and the statement every command runs on.
+struct Link {
+  KelDBC_Handle handle = nullptr;
+  std::int32_t statement = 0;
+};
+
+// Logs in as options say, with password, and creates the statement. On
+// failure link stays closed, the errors are appended and the result is false.
+bool openLink(const ConnectionOptions &options, const std::string &password, Link *link,
+              std::vector<QueuedError> *errors);
+
+// Deletes the statement and closes the connection; link is closed after.
+void closeLink(Link *link);
+
+// What running one command gave.
+struct Outcome {
+  bool ok = false;
+  bool hasResult = false; // table holds a result set
+  ResultTable table;
+  long rowsChanged = 0;             // when there is no result set
+  bool interrupted = false;         // Ctrl-C stopped the reading of rows
+  std::vector<QueuedError> errors;  // all that were queued, oldest first
+};
+
+// Executes sql and reads its whole result set, or its count of changed
+// rows. The cursor is closed afterwards, whatever happened.
+Outcome runSql(const Link &link, const std::string &sql);
+
+// The library's listing of the database's tables, read as runSql reads.
+Outcome runTableListing(const Link &link);
+
+// The library's listing of table's columns, read as runSql reads.
+Outcome runColumnListing(const Link &link, const std::string &table);
+
+} // namespace kelsql
+
+#endif

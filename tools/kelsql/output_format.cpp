@@ -1,0 +1,183 @@
+// output_format.cpp - pure text building; nothing here writes anywhere.
+#include "output_format.h"
+
+#include "value_text.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+namespace kelsql {
+
+namespace {
+
+// Characters as a terminal counts them, near enough: UTF-8 continuation
+// bytes take no column of their own.
+std::size_t displayWidth(std::string_view text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+std::string escapeControls(std::string_view text) {
+  std::string result;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n')
+      result += "\\n";
+    else if (c == '\t')
+      result += "\\t";
+    else if (c == '\r')
+      result += "\\r";
+    else if (byte < 0x20 || byte == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned>(byte));
+      result += hex;
+    } else
+      result += c;
+  }
+  return result;
+}
+
+void pad(std::string *line, std::size_t count) { line->append(count, ' '); }
+
+// The closing "(N rows)" line of an aligned table.
+std::string countLine(std::size_t rows) {
+  return "(" + std::to_string(rows) + (rows == 1 ? " row)\n" : " rows)\n");
+}
+
+// A header line and one line per row, each cell written by field and the
+// cells joined by separator.
+template <typename Field>
+std::string delimited(const ResultTable &table, char separator, Field field) {
+  std::string out;
+  for (std::size_t c = 0; c < table.columns.size(); ++c) {
+    if (c > 0)
+      out += separator;
+    out += field(Cell(table.columns[c].name));
+  }
+  out += '\n';
+  for (const std::vector<Cell> &row : table.rows) {
+    for (std::size_t c = 0; c < row.size(); ++c) {
+      if (c > 0)
+        out += separator;
+      out += field(row[c]);
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+// One CSV field, quoted as csvTable says.
+std::string csvField(const Cell &cell) {
+  if (!cell)
+    return "";
+  const std::string &text = *cell;
+  const bool quote = text.empty() || text.find_first_of(",\"\r\n") != std::string::npos ||
+                     text.front() == ' ' || text.back() == ' ';
+  if (!quote)
+    return text;
+  std::string result = "\"";
+  for (char c : text) {
+    if (c == '"')
+      result += '"';
+    result += c;
+  }
+  result += '"';
+  return result;
+}
+
+// One TSV field, escaped as tsvTable says.
+std::string tsvField(const Cell &cell) {
+  if (!cell)
+    return "\\N";
+  std::string result;
+  for (char c : *cell) {
+    switch (c) {
+    case '\\': result += "\\\\"; break;
+    case '\t': result += "\\t"; break;
+    case '\n': result += "\\n"; break;
+    case '\r': result += "\\r"; break;
+    default: result += c;
+    }
+  }
+  return result;
+}
+
+} // namespace
+
+std::string alignedTable(const ResultTable &table, std::string_view nullText) {
+  const std::size_t columns = table.columns.size();
+  std::vector<std::string> names;
+  std::vector<std::size_t> widths;
+  for (const ResultColumn &column : table.columns) {
+    names.push_back(escapeControls(column.name));
+    widths.push_back(displayWidth(names.back()));
+  }
+  std::vector<std::vector<std::string>> texts;
+  for (const std::vector<Cell> &row : table.rows) {
+    std::vector<std::string> line;
+    for (std::size_t c = 0; c < columns; ++c) {
+      line.push_back(row[c] ? escapeControls(*row[c]) : std::string(nullText));
+      widths[c] = std::max(widths[c], displayWidth(line.back()));
+    }
+    texts.push_back(std::move(line));
+  }
+
+  // Cells are " text " joined by "|"; the last is not padded on its right.
+  auto lineOf = [&](const std::vector<std::string> &cells, bool header) {
+    std::string line;
+    for (std::size_t c = 0; c < columns; ++c) {
+      const std::size_t gap = widths[c] - displayWidth(cells[c]);
+      const bool right = !header && isNumericType(table.columns[c].sqlType);
+      line += c == 0 ? " " : " | ";
+      if (right)
+        pad(&line, gap);
+      line += cells[c];
+      if (!right && c + 1 < columns)
+        pad(&line, gap);
+    }
+    return line + "\n";
+  };
+
+  std::string out = lineOf(names, true);
+  for (std::size_t c = 0; c < columns; ++c) {
+    if (c > 0)
+      out += '+';
+    out.append(widths[c] + 2, '-');
+  }
+  out += '\n';
+  for (const std::vector<std::string> &line : texts)
+    out += lineOf(line, false);
+  return out + countLine(table.rows.size());
+}
+
+std::string csvTable(const ResultTable &table) { return delimited(table, ',', csvField); }
+
+std::string tsvTable(const ResultTable &table) { return delimited(table, '\t', tsvField); }
+
+std::string formatTable(const ResultTable &table, OutputFormat format, std::string_view nullText) {
+  switch (format) {
+  case OutputFormat::Csv: return csvTable(table);
+  case OutputFormat::Tsv: return tsvTable(table);
+  case OutputFormat::Aligned: break;
+  }
+  return alignedTable(table, nullText);
+}
+
+std::string changeSummary(std::string_view sql, long count) {
+  std::string verb;
+  for (char c : sql) {
+    if (!std::isalpha(static_cast<unsigned char>(c)))
+      break;
+    verb += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  static const char *const kChanging[] = {"INSERT", "UPDATE", "DELETE", "REPLACE", "WITH"};
+  const bool changing = std::find(std::begin(kChanging), std::end(kChanging), verb) !=
+                        std::end(kChanging);
+  if (count == 0 && !changing)
+    return "OK\n";
+  return std::to_string(count) + (count == 1 ? " row changed\n" : " rows changed\n");
+}
+
+} // namespace kelsql

@@ -1,0 +1,42 @@
+// output_format.h - result sets and change counts as text, in the three
+// output formats.
+#ifndef KELSQL_OUTPUT_FORMAT_H
+#define KELSQL_OUTPUT_FORMAT_H
+
+#include "options.h"
+#include "result_table.h"
+
+#include <string>
+#include <string_view>
+
+namespace kelsql {
+
+// A table for people: the column names, a rule, one line per row with the
+// columns padded to a common width (numbers to the right), NULL written as
+// nullText, control characters escaped (\n, \t, \r, \xHH) so each row stays
+// on one line, and a closing "(N rows)" line.
+std::string alignedTable(const ResultTable &table, std::string_view nullText);
+
+// CSV for programs: a header line, then one line per row; a field is quoted
+// when it holds a comma, a quote, a line break, when it is empty (so "" is
+// the empty text) or when it is blank at either end. NULL is a bare empty
+// field.
+std::string csvTable(const ResultTable &table);
+
+// Tab-separated values: a header line, then one line per row; NULL is \N and
+// a backslash, tab, line feed or carriage return in a value is escaped as
+// \\, \t, \n or \r.
+std::string tsvTable(const ResultTable &table);
+
+// The table in the format asked for.
+std::string formatTable(const ResultTable &table, OutputFormat format, std::string_view nullText);
+
+// What a statement without a result set did, with its line end: "N rows
+// changed" ("1 row changed") after a change or when sql starts with a word
+// that changes rows (INSERT, UPDATE, DELETE, REPLACE, WITH); "OK" for the
+// others, such as CREATE TABLE, whose count of 0 says nothing.
+std::string changeSummary(std::string_view sql, long count);
+
+} // namespace kelsql
+
+#endif
