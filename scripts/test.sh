@@ -2,7 +2,8 @@
 # Sets up what is needed and runs every test: the client library and the
 # reference server natively, natively under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and the Windows builds (i686 and x86_64) under
-# Wine; then checks what the built libraries export.
+# Wine; fuzzes each fuzz target and soaks the server for a bounded time;
+# then checks what the built libraries export.
 #
 #   scripts/test.sh            everything
 #   KEL_BUILD_DIR=dir          where the builds go (default: build/)
@@ -42,6 +43,12 @@ run_ctest() { # build name
 
 run_ctest native
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest sanitize
+
+section "fuzzing (${KEL_FUZZ_SECONDS:-60} s per target)"
+"$root/scripts/fuzz.sh" || failed=1
+section "soak of kelserver (its sanitizer build)"
+KEL_SERVER_PROGRAM="$build/sanitize/server/kelserver" ASAN_OPTIONS=detect_leaks=1 \
+  "$root/scripts/soak.sh" || failed=1
 
 # Wine: one prefix inside the build tree, made after the 32-bit half is
 # installed, and one persistent wineserver for the whole run.

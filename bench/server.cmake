@@ -1,0 +1,14 @@
+# Programs that drive a real kelserver process.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(KEL_BENCH_SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
+
+add_library(kel_bench_server STATIC kelserver_launcher.cpp wire_client.cpp)
+target_link_libraries(kel_bench_server PUBLIC kel_bench_support keldbc_frame)
+target_compile_definitions(kel_bench_server PRIVATE KELSERVER_PROGRAM="$<TARGET_FILE:kelserver>")
+add_dependencies(kel_bench_server kelserver)
+
+add_executable(server_bench server_bench.cpp)
+target_link_libraries(server_bench PRIVATE kel_bench_server keldbc_core PkgConfig::KEL_BENCH_SQLITE3)
+
+add_executable(soak soak.cpp)
+target_link_libraries(soak PRIVATE kel_bench_server PkgConfig::KEL_BENCH_SQLITE3 Threads::Threads)
