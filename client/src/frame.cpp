@@ -8,9 +8,18 @@
 
 namespace keldbc {
 
+// Byte k meets key character k mod 200. Walking the key in whole runs keeps
+// the modulo out of the inner loop, which the compiler can then vectorise:
+// descrambling is most of the client's own work on a long reply.
 void scramble(std::uint8_t *bytes, std::int32_t count) {
-  for (std::int32_t k = 0; k < count; ++k)
-    bytes[k] ^= static_cast<std::uint8_t>(kScrambleKey[k % kScrambleKeyLength]);
+  const auto *key = reinterpret_cast<const std::uint8_t *>(kScrambleKey);
+  for (std::int32_t start = 0; start < count; start += kScrambleKeyLength) {
+    const std::int32_t run =
+        count - start < kScrambleKeyLength ? count - start : kScrambleKeyLength;
+    std::uint8_t *at = bytes + start;
+    for (std::int32_t k = 0; k < run; ++k)
+      at[k] ^= key[k];
+  }
 }
 
 std::uint16_t loadBE16(const std::uint8_t *at) {
