@@ -107,10 +107,10 @@ TEST_F(ConnectTest, RequiredTextsAreCheckedInParameterOrder) {
 }
 
 TEST_F(ConnectTest, RefusedLoginClosesTheSocketAndListsNothing) {
-  peer.serve({receive(), error("28000", "Invalid authorization specification", 18), done(0)});
+  peer.serve({receive(), error("28000", "Invalid user id or password", 18), done(0)});
   EXPECT_EQ(login("DB1", "loc", "u", "wrong"), nullptr);
   EXPECT_EQ(drainErrors(),
-            (std::vector<Error>{{"28000", "Invalid authorization specification", 18}}));
+            (std::vector<Error>{{"28000", "Invalid user id or password", 18}}));
   EXPECT_EQ(library().connectionList.count, 0);
   peer.finish(); // returns once the client has closed its socket
   EXPECT_EQ(peer.requestCount(), 1u);
