@@ -24,6 +24,9 @@ Socket listenOnPort(std::uint16_t port);
 // An even port from 1024 to 5000 on which nothing listens right now.
 std::uint16_t unusedEvenPort();
 
+// Whether port can be bound on 127.0.0.1 right now.
+bool portIsFree(std::uint16_t port);
+
 // Waits up to milliseconds for a connection; kNoSocket on time-out.
 Socket acceptWithin(Socket listener, int milliseconds);
 

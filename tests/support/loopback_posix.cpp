@@ -7,7 +7,6 @@
 #include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
-#include <random>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -34,11 +33,6 @@ bool bindLoopback(int s, std::uint16_t port) {
   return ::bind(s, reinterpret_cast<sockaddr *>(&at), sizeof at) == 0;
 }
 
-std::uint16_t randomEvenPort() {
-  static std::mt19937 generator{std::random_device{}()};
-  return static_cast<std::uint16_t>(1024 + 2 * std::uniform_int_distribution<int>(0, 1988)(generator));
-}
-
 } // namespace
 
 void startTestSockets() {}
@@ -53,28 +47,11 @@ Socket listenOnPort(std::uint16_t port) {
   return kNoSocket;
 }
 
-Socket listenOnEvenPort(std::uint16_t *port) {
-  for (int attempt = 0; attempt < 200; ++attempt) {
-    const std::uint16_t candidate = randomEvenPort();
-    const Socket s = listenOnPort(candidate);
-    if (s != kNoSocket) {
-      *port = candidate;
-      return s;
-    }
-  }
-  return kNoSocket;
-}
-
-std::uint16_t unusedEvenPort() {
-  for (int attempt = 0; attempt < 200; ++attempt) {
-    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const std::uint16_t candidate = randomEvenPort();
-    const bool free = bindLoopback(s, candidate);
-    ::close(s);
-    if (free)
-      return candidate;
-  }
-  return 0;
+bool portIsFree(std::uint16_t port) {
+  const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const bool free = bindLoopback(s, port);
+  ::close(s);
+  return free;
 }
 
 Socket acceptWithin(Socket listener, int milliseconds) {

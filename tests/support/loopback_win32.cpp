@@ -4,7 +4,6 @@
 #include <winsock2.h>
 #include <windows.h>
 
-#include <random>
 
 namespace kel::test {
 
@@ -28,11 +27,6 @@ bool bindLoopback(SOCKET s, std::uint16_t port) {
   return ::bind(s, reinterpret_cast<sockaddr *>(&at), sizeof at) == 0;
 }
 
-std::uint16_t randomEvenPort() {
-  static std::mt19937 generator{std::random_device{}()};
-  return static_cast<std::uint16_t>(1024 + 2 * std::uniform_int_distribution<int>(0, 1988)(generator));
-}
-
 } // namespace
 
 void startTestSockets() {
@@ -49,29 +43,12 @@ Socket listenOnPort(std::uint16_t port) {
   return kNoSocket;
 }
 
-Socket listenOnEvenPort(std::uint16_t *port) {
-  for (int attempt = 0; attempt < 200; ++attempt) {
-    const std::uint16_t candidate = randomEvenPort();
-    const Socket s = listenOnPort(candidate);
-    if (s != kNoSocket) {
-      *port = candidate;
-      return s;
-    }
-  }
-  return kNoSocket;
-}
-
-std::uint16_t unusedEvenPort() {
+bool portIsFree(std::uint16_t port) {
   startTestSockets();
-  for (int attempt = 0; attempt < 200; ++attempt) {
-    const SOCKET s = ::socket(AF_INET, SOCK_STREAM, 0);
-    const std::uint16_t candidate = randomEvenPort();
-    const bool free = bindLoopback(s, candidate);
-    ::closesocket(s);
-    if (free)
-      return candidate;
-  }
-  return 0;
+  const SOCKET s = ::socket(AF_INET, SOCK_STREAM, 0);
+  const bool free = bindLoopback(s, port);
+  ::closesocket(s);
+  return free;
 }
 
 Socket acceptWithin(Socket listener, int milliseconds) {
