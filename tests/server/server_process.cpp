@@ -21,12 +21,17 @@ namespace kelserver::test {
 
 namespace {
 
-bool portIsFree(int port) {
-  const int probe = socket(AF_INET, SOCK_STREAM, 0);
+sockaddr_in loopbackAddress(int port) {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<std::uint16_t>(port));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return address;
+}
+
+bool portIsFree(int port) {
+  const int probe = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address = loopbackAddress(port);
   const bool free = bind(probe, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
   close(probe);
   return free;
@@ -34,10 +39,7 @@ bool portIsFree(int port) {
 
 bool canConnect(int port) {
   const int probe = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  sockaddr_in address = loopbackAddress(port);
   const bool connected = connect(probe, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
   close(probe);
   return connected;
