@@ -33,9 +33,10 @@ constexpr ErrorText kTooManyTexts{"07001", "Too many parameter texts bound"};
 
 struct Session {
   Session(int socket_, std::string peer_, const SessionSettings &settings_)
-      : socket(socket_), peer(std::move(peer_)), settings(settings_) {}
+      : socket(socket_), stream(socket_), peer(std::move(peer_)), settings(settings_) {}
 
   int socket;
+  RequestStream stream;
   std::string peer;
   const SessionSettings &settings;
   sqlite3 *db = nullptr;
@@ -257,7 +258,7 @@ void serve(Session &session) {
   Request request;
   for (;;) {
     std::string problem;
-    switch (readRequest(session.socket, session.settings.requestTimeout, &request, &problem)) {
+    switch (readRequest(session.stream, session.settings.requestTimeout, &request, &problem)) {
     case ReadResult::Request: break;
     case ReadResult::Closed: logLine("%s: closed by the client", session.peer.c_str()); return;
     case ReadResult::Stopped: logLine("%s: closed at server stop", session.peer.c_str()); return;

@@ -1,10 +1,11 @@
-// wire_io.cpp - poll-driven reads and writes with deadlines.
+// wire_io.cpp - buffered, poll-driven reads and writes with deadlines.
 #include "wire_io.h"
 
 #include "stop_signal.h"
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -43,24 +44,38 @@ Wait waitFor(int socket, short events, const Clock::time_point *deadline, bool w
 
 enum class Fill { Done, Closed, TimedOut, Stopped, Failed };
 
-Fill fill(int socket, std::uint8_t *bytes, std::size_t count, const Clock::time_point *deadline) {
-  std::size_t have = 0;
-  while (have < count) {
-    switch (waitFor(socket, POLLIN, deadline, true)) {
+std::size_t buffered(const RequestStream &stream) { return stream.end - stream.start; }
+
+// Receives until stream holds at least count bytes (at most one largest
+// request), taking whatever else has arrived with them. Receives first and
+// waits only when nothing is there.
+Fill fill(RequestStream &stream, std::size_t count, const Clock::time_point &deadline) {
+  if (buffered(stream) >= count)
+    return Fill::Done;
+  if (stream.start > 0) {
+    std::memmove(stream.buffer, stream.buffer + stream.start, buffered(stream));
+    stream.end -= stream.start;
+    stream.start = 0;
+  }
+  while (stream.end < count) {
+    const ssize_t got = recv(stream.socket, stream.buffer + stream.end,
+                             sizeof stream.buffer - stream.end, MSG_DONTWAIT);
+    if (got > 0) {
+      stream.end += static_cast<std::size_t>(got);
+      continue;
+    }
+    if (got == 0)
+      return Fill::Closed;
+    if (errno == EINTR)
+      continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK)
+      return Fill::Failed;
+    switch (waitFor(stream.socket, POLLIN, &deadline, true)) {
     case Wait::Ready: break;
     case Wait::TimedOut: return Fill::TimedOut;
     case Wait::Stopped: return Fill::Stopped;
     case Wait::Failed: return Fill::Failed;
     }
-    const ssize_t got = recv(socket, bytes + have, count - have, 0);
-    if (got == 0)
-      return Fill::Closed;
-    if (got < 0) {
-      if (errno == EINTR || errno == EAGAIN)
-        continue;
-      return Fill::Failed;
-    }
-    have += static_cast<std::size_t>(got);
   }
   return Fill::Done;
 }
@@ -75,28 +90,32 @@ const char *describe(Fill fill) {
 
 } // namespace
 
-ReadResult readRequest(int socket, int requestTimeout, Request *request, std::string *problem) {
-  switch (waitFor(socket, POLLIN, nullptr, true)) {
-  case Wait::Ready: break;
-  case Wait::Stopped: return ReadResult::Stopped;
-  default: *problem = "receive failed"; return ReadResult::Broken;
+ReadResult readRequest(RequestStream &stream, int requestTimeout, Request *request,
+                       std::string *problem) {
+  if (buffered(stream) == 0) {
+    stream.start = stream.end = 0;
+    switch (waitFor(stream.socket, POLLIN, nullptr, true)) {
+    case Wait::Ready: break;
+    case Wait::Stopped: return ReadResult::Stopped;
+    default: *problem = "receive failed"; return ReadResult::Broken;
+    }
   }
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(requestTimeout);
-  std::uint8_t *bytes = request->bytes;
   // The first byte decides between an orderly close and a broken request.
-  Fill result = fill(socket, bytes, 1, &deadline);
+  Fill result = fill(stream, 1, deadline);
   if (result == Fill::Closed)
     return ReadResult::Closed;
   if (result == Fill::Done)
-    result = fill(socket, bytes + 1, 3, &deadline);
+    result = fill(stream, 4, deadline);
   if (result == Fill::Stopped)
     return ReadResult::Stopped;
   if (result != Fill::Done) {
     *problem = describe(result);
     return ReadResult::Broken;
   }
-  const std::uint16_t magic = keldbc::loadBE16(bytes + keldbc::offset::kMagic);
-  const std::uint16_t length = keldbc::loadBE16(bytes + keldbc::offset::kLength);
+  const std::uint8_t *head = stream.buffer + stream.start;
+  const std::uint16_t magic = keldbc::loadBE16(head + keldbc::offset::kMagic);
+  const std::uint16_t length = keldbc::loadBE16(head + keldbc::offset::kLength);
   if (magic != keldbc::kMagic) {
     *problem = "bad magic";
     return ReadResult::Broken;
@@ -105,13 +124,16 @@ ReadResult readRequest(int socket, int requestTimeout, Request *request, std::st
     *problem = "length " + std::to_string(length) + " out of range";
     return ReadResult::Broken;
   }
-  result = fill(socket, bytes + 4, length - 4u, &deadline);
+  result = fill(stream, length, deadline);
   if (result == Fill::Stopped)
     return ReadResult::Stopped;
   if (result != Fill::Done) {
     *problem = describe(result);
     return ReadResult::Broken;
   }
+  std::uint8_t *bytes = request->bytes;
+  std::memcpy(bytes, stream.buffer + stream.start, length);
+  stream.start += length;
   keldbc::toHostForm(bytes, length);
   request->length = length;
   request->requestId = keldbc::headerField(bytes, keldbc::offset::kRequestId);
@@ -122,15 +144,19 @@ ReadResult readRequest(int socket, int requestTimeout, Request *request, std::st
 bool sendBytes(int socket, const std::uint8_t *bytes, std::size_t size, int timeout) {
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(timeout);
   std::size_t sent = 0;
+  // Send first: a socket with room takes a reply without a wait.
   while (sent < size) {
+    const ssize_t n = send(socket, bytes + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      sent += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+      return false;
     if (waitFor(socket, POLLOUT, &deadline, false) != Wait::Ready)
       return false;
-    const ssize_t n = send(socket, bytes + sent, size - sent, MSG_NOSIGNAL);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN))
-      continue;
-    if (n <= 0)
-      return false;
-    sent += static_cast<std::size_t>(n);
   }
   return true;
 }

@@ -1,10 +1,16 @@
 // wire_io.h - whole requests in and whole replies out on a client socket.
+//
+// Requests are received in blocks into a per-connection buffer and taken
+// out of it one at a time, so a request that arrives whole costs one wait
+// and one receive, and a reply that the socket takes at once costs one send.
 #ifndef KELSERVER_WIRE_IO_H
 #define KELSERVER_WIRE_IO_H
 
 #include "reply.h"
 #include "request.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace kelserver {
@@ -16,11 +22,25 @@ enum class ReadResult {
   Broken,   // the stream cannot go on: see problem
 };
 
-// Waits without limit for the next request's first byte, then up to
-// requestTimeout seconds for the rest. Checks magic and length (8 to 4096)
-// from the first four bytes, before waiting for the body. On Broken,
-// problem says why (bad magic, length, timeout, closed mid-request, error).
-ReadResult readRequest(int socket, int requestTimeout, Request *request, std::string *problem);
+// What one client has sent and the server has not yet taken as requests.
+// Holds up to two largest requests, so the rest of a partly received request
+// always fits behind its start.
+struct RequestStream {
+  explicit RequestStream(int socket_) : socket(socket_) {}
+
+  int socket;
+  std::size_t start = 0; // first byte not yet taken
+  std::size_t end = 0;   // one past the last byte received
+  std::uint8_t buffer[2 * keldbc::kMaxRequestSize] = {};
+};
+
+// Takes the next request from stream. Waits without limit for its first
+// byte, then up to requestTimeout seconds for the rest. Checks magic and
+// length (8 to 4096) from the first four bytes, before waiting for the body.
+// On Broken, problem says why (bad magic, length, timeout, closed
+// mid-request, error).
+ReadResult readRequest(RequestStream &stream, int requestTimeout, Request *request,
+                       std::string *problem);
 
 // Sends size bytes whole within timeout seconds. False when the client is
 // gone or does not take them in time.

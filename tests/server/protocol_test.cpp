@@ -93,6 +93,48 @@ TEST_F(ProtocolTest, RequestsBeforeLoginAreRefused) {
   EXPECT_EQ(count.done.value, -1);
 }
 
+// However requests are cut into segments, each is answered once and in
+// order: a run of the largest requests in one write, longer than anything
+// the server receives at once, and a request sent a byte at a time.
+TEST_F(ProtocolTest, RequestsAreAnsweredWhateverSegmentsTheyArriveIn) {
+  RawClient client;
+  logIn(client);
+  const std::int32_t id = createStatement(client);
+  ASSERT_GT(id, 0);
+
+  const std::string largest = "SELECT 1 --" + std::string(kMaxRequestSize - 16 - 11, 'x');
+  Bytes run;
+  std::vector<std::uint16_t> ids;
+  for (int i = 0; i < 6; ++i) {
+    const Bytes prepare = client.encode(DBC_PREPARE, textBody(id, largest));
+    ASSERT_EQ(prepare.size(), kMaxRequestSize);
+    run.insert(run.end(), prepare.begin(), prepare.end());
+    ids.push_back(client.lastRequestId());
+    const Bytes count = client.encode(DBC_COL_COUNT, numbersBody({id}));
+    run.insert(run.end(), count.begin(), count.end());
+    ids.push_back(client.lastRequestId());
+  }
+  ASSERT_TRUE(client.sendRaw(run));
+  for (std::uint16_t expected : ids) {
+    RawReply reply;
+    ASSERT_TRUE(client.receive(&reply));
+    EXPECT_EQ(reply.kind, REPLY_DONE);
+    EXPECT_EQ(reply.requestId, expected);
+    EXPECT_EQ(reply.value, 1);
+  }
+
+  const Bytes direct = client.encode(DBC_EXEC_DIRECT, textBody(id, "SELECT 42, 43"));
+  for (std::uint8_t byte : direct) {
+    ASSERT_TRUE(client.sendRaw({byte}));
+    usleep(1000);
+  }
+  RawReply reply;
+  ASSERT_TRUE(client.receive(&reply));
+  EXPECT_EQ(reply.requestId, client.lastRequestId());
+  EXPECT_EQ(reply.value, 1);
+  EXPECT_EQ(client.call(DBC_COL_COUNT, numbersBody({id})).done.value, 2);
+}
+
 TEST_F(ProtocolTest, PreparedStatementRunsWithBoundTextsAndCursorReadsRows) {
   RawClient client;
   logIn(client);

@@ -83,6 +83,10 @@ bool RawClient::sendRaw(const Bytes &bytes) {
 }
 
 bool RawClient::send(std::uint16_t opcode, const Bytes &body) {
+  return sendRaw(encode(opcode, body));
+}
+
+Bytes RawClient::encode(std::uint16_t opcode, const Bytes &body) {
   Bytes message(8 + body.size());
   std::copy(body.begin(), body.end(), message.begin() + 8);
   ++requestId_;
@@ -91,7 +95,7 @@ bool RawClient::send(std::uint16_t opcode, const Bytes &body) {
   keldbc::setHeaderField(message.data(), keldbc::offset::kRequestId, requestId_);
   keldbc::setHeaderField(message.data(), keldbc::offset::kOpcode, opcode);
   keldbc::toWireForm(message.data());
-  return sendRaw(message);
+  return message;
 }
 
 bool RawClient::receive(RawReply *reply, int timeoutMs) {

@@ -44,6 +44,8 @@ public:
   // Sends a request: opcode, then body from byte 8 (statement id and
   // payload, already big-endian), under the next request id.
   bool send(std::uint16_t opcode, const Bytes &body);
+  // The bytes send would send, in wire form; takes the next request id.
+  Bytes encode(std::uint16_t opcode, const Bytes &body);
   // Reads one reply within timeoutMs.
   bool receive(RawReply *reply, int timeoutMs = 5000);
   // send, then receive until the final reply.
