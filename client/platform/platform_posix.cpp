@@ -24,14 +24,15 @@ int fd(Socket socket) { return static_cast<int>(socket); }
 
 // poll, not select: a descriptor at or above FD_SETSIZE is legal here.
 WaitResult waitFor(Socket socket, short events, std::int32_t seconds) {
+  using Clock = std::chrono::steady_clock;
+  constexpr long long kSliceMs = 3600LL * 1000; // any slice fits poll's int
   pollfd entry{fd(socket), events, 0};
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(seconds);
+  // The first slice is the whole timeout, up to an hour; the clock is read
+  // again only when a wait is interrupted or a slice runs out.
+  long long left = std::max<long long>(seconds, 0) * 1000;
   for (;;) {
-    // Waited in slices of at most an hour, so that any timeout fits poll's int.
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now()).count();
-    const int slice = static_cast<int>(std::clamp<long long>(left, 0, 3600 * 1000));
+    const int slice = static_cast<int>(std::min(left, kSliceMs));
     const int rc = ::poll(&entry, 1, slice);
     if (rc > 0)
       return (entry.revents & POLLNVAL) ? WaitResult::Failed : WaitResult::Ready;
@@ -39,6 +40,8 @@ WaitResult waitFor(Socket socket, short events, std::int32_t seconds) {
       return WaitResult::Failed;
     if (rc == 0 && left <= slice)
       return WaitResult::TimedOut;
+    left = std::max<long long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count(), 0);
   }
 }
 

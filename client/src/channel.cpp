@@ -102,7 +102,9 @@ int Connection::receiveMessage(std::uint8_t *message) {
   if (ready != platform::WaitResult::Ready)
     return waitFailed(ready);
 
-  const std::uint64_t start = platform::clockMilliseconds();
+  // The clock is read at the first pause; most replies arrive whole and need none.
+  bool paused = false;
+  std::uint64_t start = 0;
   std::size_t length = 0; // not known until the header has been peeked
   std::int32_t waiting = 0;
   if (!platform::bytesWaiting(socket, &waiting))
@@ -123,6 +125,10 @@ int Connection::receiveMessage(std::uint8_t *message) {
       }
       if (static_cast<std::size_t>(waiting) >= length)
         break;
+    }
+    if (!paused) {
+      start = platform::clockMilliseconds();
+      paused = true;
     }
     platform::sleepMilliseconds(1);
     if (elapsedSeconds(start) >= timeout) {
