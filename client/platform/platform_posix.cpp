@@ -82,13 +82,25 @@ ConnectResult connectIPv4(Socket *socket, const std::uint8_t address[4],
   to.sin_family = AF_INET;
   to.sin_port = htons(port);
   std::memcpy(&to.sin_addr, address, 4);
-  int rc;
-  do {
-    rc = ::connect(fd(*socket), reinterpret_cast<const sockaddr *>(&to), sizeof to);
-  } while (rc != 0 && errno == EINTR);
-  if (rc == 0)
+  if (::connect(fd(*socket), reinterpret_cast<const sockaddr *>(&to), sizeof to) == 0)
     return ConnectResult::Connected;
-  return errno == ECONNREFUSED ? ConnectResult::Refused : ConnectResult::Failed;
+  int error = errno;
+  if (error == EINTR) {
+    // An interrupted connect goes on in the background; connecting again
+    // would only fail with EALREADY. Wait for it as long as it would have
+    // blocked, then take its outcome.
+    pollfd entry{fd(*socket), POLLOUT, 0};
+    int rc;
+    do {
+      rc = ::poll(&entry, 1, -1);
+    } while (rc < 0 && errno == EINTR);
+    socklen_t size = sizeof error;
+    if (rc < 0 || ::getsockopt(fd(*socket), SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+      return ConnectResult::Failed;
+    if (error == 0)
+      return ConnectResult::Connected;
+  }
+  return error == ECONNREFUSED ? ConnectResult::Refused : ConnectResult::Failed;
 }
 
 WaitResult waitWritable(Socket socket, std::int32_t seconds) {
