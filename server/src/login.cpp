@@ -9,6 +9,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -21,6 +22,25 @@ constexpr int kBusyTimeoutMs = 5000;
 
 // Called by SQLite every few thousand steps; nonzero interrupts the work.
 int interruptAtStop(void *) { return stopRequested() ? 1 : 0; }
+
+// Called while another connection holds the lock a statement needs: waits a
+// little longer each time, up to kBusyTimeoutMs in all (nonzero: try again).
+// Gives up at once when the server stops, so a stop never waits on a lock.
+int waitWhileBusy(void *, int count) {
+  static constexpr int kDelaysMs[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50};
+  constexpr int kSteps = sizeof kDelaysMs / sizeof kDelaysMs[0];
+  constexpr int kLongestDelayMs = 50;
+  if (stopRequested())
+    return 0;
+  int waited = 0;
+  for (int i = 0; i < count; ++i)
+    waited += i < kSteps ? kDelaysMs[i] : kLongestDelayMs;
+  if (waited >= kBusyTimeoutMs)
+    return 0;
+  const int delay = count < kSteps ? kDelaysMs[count] : kLongestDelayMs;
+  sqlite3_sleep(std::min(delay, kBusyTimeoutMs - waited));
+  return 1;
+}
 
 // Keeps SQL from reaching files beyond the session's database: ATTACH and
 // VACUUM INTO (which attaches its target) may name only a private temporary
@@ -66,7 +86,7 @@ bool logIn(const std::string &dataDir, const LoginFields &fields, sqlite3 **db,
     return false;
   }
   sqlite3_extended_result_codes(*db, 1);
-  sqlite3_busy_timeout(*db, kBusyTimeoutMs);
+  sqlite3_busy_handler(*db, waitWhileBusy, nullptr);
   sqlite3_progress_handler(*db, 1000, interruptAtStop, nullptr);
   sqlite3_set_authorizer(*db, authorize, nullptr);
   const char *setup = "PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;";

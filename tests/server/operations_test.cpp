@@ -5,8 +5,10 @@
 #include "frame.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <sys/wait.h>
 #include <thread>
@@ -118,6 +120,34 @@ TEST(Operations, StopsCleanlyOnSigintAndSigtermWithClientsConnected) {
     EXPECT_TRUE(idle.closedByServer(1000));
     EXPECT_NE(server.log().find("stopped"), std::string::npos);
   }
+}
+
+// A statement that waits for a write lock held outside the server gives up
+// as soon as the server stops, rather than after the whole busy timeout (5 s).
+TEST(Operations, StopDoesNotWaitForAStatementWaitingOnALock) {
+  ServerProcess server;
+  ASSERT_TRUE(server.started()) << server.log();
+  RawClient waiter;
+  ASSERT_TRUE(logIn(waiter, server.port()));
+  const std::int32_t id = createStatement(waiter);
+  ASSERT_TRUE(execDirect(waiter, id, "CREATE TABLE locked (n INTEGER)"));
+
+  sqlite3 *holder = nullptr;
+  ASSERT_EQ(sqlite3_open((server.dataDir() + "/shared.db").c_str(), &holder), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_TRUE(waiter.send(DBC_EXEC_DIRECT, textBody(id, "INSERT INTO locked VALUES (1)")));
+  RawReply early;
+  EXPECT_FALSE(waiter.receive(&early, 300)) << "the insert did not wait for the lock";
+
+  const auto start = std::chrono::steady_clock::now();
+  const int status = server.stop(SIGTERM);
+  const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now() - start)
+                          .count();
+  sqlite3_close(holder);
+  ASSERT_NE(status, -1) << "still running";
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_LT(tookMs, 2500);
 }
 
 TEST(Operations, HelpDescribesEveryFlag) {
