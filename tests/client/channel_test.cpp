@@ -80,6 +80,17 @@ TEST_F(ChannelTest, RefusedConnectIsRetriedUntilTheTimeoutHasPassed) {
   EXPECT_LT(elapsed, 5.0);
 }
 
+// TCP may not connect to 127.255.255.255, the loopback network's broadcast
+// address, and the system says so at once: a failure other than a refusal
+// ends the connect without a retry.
+TEST_F(ChannelTest, ConnectFailureOtherThanRefusalEndsAtOnce) {
+  KelDBC_SetTimeout(2, 2, 2);
+  const auto start = Clock::now();
+  EXPECT_EQ(KelDBC_Connect("127.255.255.255:3050", 1, "DB1", "here", "u", "", 0), nullptr);
+  EXPECT_LT(secondsSince(start), 0.9) << "retried as if refused";
+  EXPECT_EQ(drainErrors(), (std::vector<Error>{{"08001", "Cannot connect to the server", 0}}));
+}
+
 TEST_F(ChannelTest, ServerThatStartsDuringTheRetriesIsReached) {
   KelDBC_SetTimeout(5, 2, 2);
   const std::uint16_t port = unusedEvenPort();
