@@ -53,7 +53,9 @@ trap stop_server EXIT
 port=""
 for candidate in $(seq "$first_port" 2 $((first_port + 18))); do
   listening "$candidate" && continue
-  "$kelserver" serve --data "$data" --listen 127.0.0.1 --port "$candidate" \
+  # A session of its own: Ctrl-C in kelsql drops the statement being typed
+  # and must not reach the server through the terminal.
+  setsid "$kelserver" serve --data "$data" --listen 127.0.0.1 --port "$candidate" \
     2>>"$data/kelserver.log" &
   server_pid=$!
   for _ in $(seq 100); do # up to 10 s for the listener
