@@ -31,7 +31,9 @@ struct RequestStream {
   int socket;
   std::size_t start = 0; // first byte not yet taken
   std::size_t end = 0;   // one past the last byte received
-  std::uint8_t buffer[2 * keldbc::kMaxRequestSize] = {};
+  // Left uninitialised: only bytes from start to end are ever read, and an
+  // idle connection keeps only the pages its requests have touched.
+  std::uint8_t buffer[2 * keldbc::kMaxRequestSize];
 };
 
 // Takes the next request from stream. Waits without limit for its first
