@@ -100,7 +100,10 @@ double libraryRate(const KelServer &server, int rows) {
 double sqliteRate(const std::string &dataDir) {
   sqlite3 *db = nullptr;
   sqlite3_stmt *select = nullptr;
+  // The server may still be closing the last session's connection, which
+  // holds the database for a moment: wait for it rather than read nothing.
   if (sqlite3_open_v2((dataDir + "/bench.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+      sqlite3_busy_timeout(db, 5000) != SQLITE_OK ||
       sqlite3_prepare_v2(db, kSelect, -1, &select, nullptr) != SQLITE_OK) {
     sqlite3_close(db);
     return 0;
