@@ -1,6 +1,8 @@
-// loopback.cpp - choosing ports for test listeners; the same on every system.
+// loopback.cpp - what test listeners do the same on every system: choosing
+// ports, and reading and writing whole runs of bytes.
 #include "loopback.h"
 
+#include <chrono>
 #include <random>
 
 namespace kel::test {
@@ -37,6 +39,36 @@ std::uint16_t unusedEvenPort() {
       return candidate;
   }
   return 0;
+}
+
+bool readExactly(Socket s, void *bytes, std::size_t count, int milliseconds) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+  auto *at = static_cast<char *>(bytes);
+  while (count > 0) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0 || !readableWithin(s, static_cast<int>(left)))
+      return false;
+    const long got = receiveSome(s, at, count);
+    if (got <= 0)
+      return false;
+    at += got;
+    count -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+bool writeAll(Socket s, const void *bytes, std::size_t count) {
+  const auto *at = static_cast<const char *>(bytes);
+  while (count > 0) {
+    const long sent = sendSome(s, at, count);
+    if (sent <= 0)
+      return false;
+    at += sent;
+    count -= static_cast<std::size_t>(sent);
+  }
+  return true;
 }
 
 } // namespace kel::test

@@ -41,6 +41,11 @@ bool readExactly(Socket socket, void *bytes, std::size_t count, int milliseconds
 // Writes all count bytes; false when the connection has failed.
 bool writeAll(Socket socket, const void *bytes, std::size_t count);
 
+// One receive of at most count bytes, or one send: the byte count, 0 when
+// the peer has closed (receive), negative on failure. Retried on EINTR.
+long receiveSome(Socket socket, void *bytes, std::size_t count);
+long sendSome(Socket socket, const void *bytes, std::size_t count);
+
 void closeTestSocket(Socket socket);
 
 // Closes so that the peer sees a reset rather than an orderly close.

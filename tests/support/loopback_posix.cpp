@@ -3,7 +3,6 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
@@ -63,33 +62,20 @@ Socket acceptWithin(Socket listener, int milliseconds) {
 
 bool readableWithin(Socket s, int milliseconds) { return waitFor(s, POLLIN, milliseconds); }
 
-bool readExactly(Socket s, void *bytes, std::size_t count, int milliseconds) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  auto *at = static_cast<char *>(bytes);
-  while (count > 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          deadline - std::chrono::steady_clock::now()).count();
-    if (left <= 0 || !waitFor(s, POLLIN, static_cast<int>(left)))
-      return false;
-    const ssize_t got = ::recv(fd(s), at, count, 0);
-    if (got <= 0)
-      return false;
-    at += got;
-    count -= static_cast<std::size_t>(got);
-  }
-  return true;
+long receiveSome(Socket s, void *bytes, std::size_t count) {
+  ssize_t got;
+  do {
+    got = ::recv(fd(s), bytes, count, 0);
+  } while (got < 0 && errno == EINTR);
+  return static_cast<long>(got);
 }
 
-bool writeAll(Socket s, const void *bytes, std::size_t count) {
-  const auto *at = static_cast<const char *>(bytes);
-  while (count > 0) {
-    const ssize_t sent = ::send(fd(s), at, count, MSG_NOSIGNAL);
-    if (sent <= 0)
-      return false;
-    at += sent;
-    count -= static_cast<std::size_t>(sent);
-  }
-  return true;
+long sendSome(Socket s, const void *bytes, std::size_t count) {
+  ssize_t sent;
+  do {
+    sent = ::send(fd(s), bytes, count, MSG_NOSIGNAL);
+  } while (sent < 0 && errno == EINTR);
+  return static_cast<long>(sent);
 }
 
 void closeTestSocket(Socket s) { ::close(fd(s)); }

@@ -4,7 +4,6 @@
 #include <winsock2.h>
 #include <windows.h>
 
-
 namespace kel::test {
 
 namespace {
@@ -60,32 +59,12 @@ Socket acceptWithin(Socket listener, int milliseconds) {
 
 bool readableWithin(Socket s, int milliseconds) { return waitReadable(s, milliseconds); }
 
-bool readExactly(Socket s, void *bytes, std::size_t count, int milliseconds) {
-  const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(milliseconds);
-  auto *at = static_cast<char *>(bytes);
-  while (count > 0) {
-    const ULONGLONG now = ::GetTickCount64();
-    if (now >= deadline || !waitReadable(s, static_cast<int>(deadline - now)))
-      return false;
-    const int got = ::recv(handle(s), at, static_cast<int>(count), 0);
-    if (got <= 0)
-      return false;
-    at += got;
-    count -= static_cast<std::size_t>(got);
-  }
-  return true;
+long receiveSome(Socket s, void *bytes, std::size_t count) {
+  return ::recv(handle(s), static_cast<char *>(bytes), static_cast<int>(count), 0);
 }
 
-bool writeAll(Socket s, const void *bytes, std::size_t count) {
-  const auto *at = static_cast<const char *>(bytes);
-  while (count > 0) {
-    const int sent = ::send(handle(s), at, static_cast<int>(count), 0);
-    if (sent <= 0)
-      return false;
-    at += sent;
-    count -= static_cast<std::size_t>(sent);
-  }
-  return true;
+long sendSome(Socket s, const void *bytes, std::size_t count) {
+  return ::send(handle(s), static_cast<const char *>(bytes), static_cast<int>(count), 0);
 }
 
 void closeTestSocket(Socket s) { ::closesocket(handle(s)); }
