@@ -33,10 +33,9 @@ constexpr ErrorText kTooManyTexts{"07001", "Too many parameter texts bound"};
 
 struct Session {
   Session(int socket_, std::string peer_, const SessionSettings &settings_)
-      : socket(socket_), stream(socket_), peer(std::move(peer_)), settings(settings_) {}
+      : stream(socket_), peer(std::move(peer_)), settings(settings_) {}
 
-  int socket;
-  RequestStream stream;
+  RequestStream stream; // the client's socket and what it has sent
   std::string peer;
   const SessionSettings &settings;
   sqlite3 *db = nullptr;
@@ -251,7 +250,7 @@ bool reply(Session &session, const Request &request, const Outcome &outcome) {
     append(errorReply(request.requestId, failure));
   append(doneReply(request.requestId, outcome.value, outcome.payload.data(),
                    outcome.payload.size()));
-  return sendBytes(session.socket, bytes.data(), bytes.size(), session.settings.requestTimeout);
+  return sendBytes(session.stream.socket, bytes.data(), bytes.size(), session.settings.requestTimeout);
 }
 
 void serve(Session &session) {

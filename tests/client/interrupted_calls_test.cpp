@@ -24,11 +24,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using kel::test::Socket;
 
-std::atomic<int> signalsLeft{0};
-
-// Each SIGALRM arms the next one, until signalsLeft runs out: a bounded
-// train of interruptions every intervalMs.
+// Each SIGALRM arms the next one kIntervalMs later, until signalsLeft runs
+// out: a bounded train of interruptions.
 constexpr int kIntervalMs = 20;
+std::atomic<int> signalsLeft{0};
 
 void armTimer() {
   itimerval once{};
