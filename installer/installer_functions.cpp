@@ -9,21 +9,22 @@ namespace kelsetup {
 namespace {
 
 constexpr char kErrorCaption[] = "ODBC Installer Error";
-constexpr DWORD kModulePathCapacity = 261;
+// Each path named in the box about a missing function.
+constexpr DWORD kBoxPathCapacity = 261;
 
 HMODULE installerLibrary = nullptr;
 
 // The full file name of `module`, NUL-terminated even when cut short.
-void moduleFileName(HMODULE module, char (&path)[kModulePathCapacity]) {
-  const DWORD length = GetModuleFileNameA(module, path, kModulePathCapacity);
-  path[length < kModulePathCapacity ? length : kModulePathCapacity - 1] = '\0';
+void moduleFileName(HMODULE module, char (&path)[kBoxPathCapacity]) {
+  const DWORD length = GetModuleFileNameA(module, path, kBoxPathCapacity);
+  path[length < kBoxPathCapacity ? length : kBoxPathCapacity - 1] = '\0';
 }
 
 // Tells the user, in a box naming the program and the loaded library, that
 // the library lacks the function `name`; returns once the box is closed.
 void reportMissingFunction(const char *name) {
-  char libraryPath[kModulePathCapacity];
-  char programPath[kModulePathCapacity];
+  char libraryPath[kBoxPathCapacity];
+  char programPath[kBoxPathCapacity];
   moduleFileName(installerLibrary, libraryPath);
   moduleFileName(GetModuleHandleW(nullptr), programPath);
   // wsprintfA writes at most 1024 characters; both paths and the name fit.

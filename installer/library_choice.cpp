@@ -10,7 +10,9 @@ namespace {
 
 constexpr char kInstallerLibraryName[] = "odbccp32.dll";
 constexpr DWORD kSystemDirectoryCapacity = 261;
-constexpr DWORD kModulePathCapacity = 522;
+// The search-order copy's full path is read with room for twice the usual
+// length.
+constexpr DWORD kSearchCopyPathCapacity = 522;
 
 // version.dll, loaded for one choice only.
 struct VersionLibrary {
@@ -47,17 +49,6 @@ struct VersionBlock {
   }
 };
 
-// The root block of version information read into `block`, or null. A root
-// block too short for the fixed record counts as none.
-const VS_FIXEDFILEINFO *rootBlock(const VersionLibrary &version, const VersionBlock &block) {
-  void *value = nullptr;
-  UINT length = 0;
-  if (!version.query(block.address, "\\", &value, &length) || !value ||
-      length < sizeof(VS_FIXEDFILEINFO))
-    return nullptr;
-  return static_cast<const VS_FIXEDFILEINFO *>(value);
-}
-
 // True only when both versions can be read and the system-directory copy's
 // is the higher one.
 bool systemCopyIsNewer(HMODULE searchCopy, const char *systemPath) {
@@ -65,9 +56,9 @@ bool systemCopyIsNewer(HMODULE searchCopy, const char *systemPath) {
   if (!version.handle)
     return false;
 
-  char searchPath[kModulePathCapacity];
-  const DWORD pathLength = GetModuleFileNameA(searchCopy, searchPath, kModulePathCapacity);
-  if (pathLength == 0 || pathLength >= kModulePathCapacity)
+  char searchPath[kSearchCopyPathCapacity];
+  const DWORD pathLength = GetModuleFileNameA(searchCopy, searchPath, kSearchCopyPathCapacity);
+  if (pathLength == 0 || pathLength >= kSearchCopyPathCapacity)
     return false;
 
   DWORD ignored = 0;
@@ -84,8 +75,8 @@ bool systemCopyIsNewer(HMODULE searchCopy, const char *systemPath) {
       !version.info(searchPath, 0, searchSize, searchBlock.address))
     return false;
 
-  const VS_FIXEDFILEINFO *systemVersion = rootBlock(version, systemBlock);
-  const VS_FIXEDFILEINFO *searchVersion = rootBlock(version, searchBlock);
+  const VS_FIXEDFILEINFO *systemVersion = fixedFileInfo(systemBlock.address, version.query);
+  const VS_FIXEDFILEINFO *searchVersion = fixedFileInfo(searchBlock.address, version.query);
   if (!systemVersion || !searchVersion)
     return false;
   return compareFileVersions(*searchVersion, *systemVersion) == '<';
