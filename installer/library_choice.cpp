@@ -21,7 +21,9 @@ struct VersionLibrary {
   VerQueryValueFn query = nullptr;
   HMODULE handle = nullptr;
 
-  VersionLibrary() { handle = loadVersionFunctions(&size, &info, &query); }
+  explicit VersionLibrary(const ChoiceFunctions &functions) {
+    handle = functions.loadVersion(&size, &info, &query);
+  }
   VersionLibrary(const VersionLibrary &) = delete;
   VersionLibrary &operator=(const VersionLibrary &) = delete;
   ~VersionLibrary() {
@@ -35,9 +37,10 @@ struct VersionBlock {
   HLOCAL memory = nullptr;
   void *address = nullptr;
 
-  explicit VersionBlock(DWORD size) : memory(LocalAlloc(LMEM_FIXED, size)) {
+  VersionBlock(const ChoiceFunctions &functions, DWORD size)
+      : memory(functions.allocate(LMEM_FIXED, size)) {
     if (memory)
-      address = LocalLock(memory);
+      address = functions.lock(memory);
   }
   VersionBlock(const VersionBlock &) = delete;
   VersionBlock &operator=(const VersionBlock &) = delete;
@@ -51,13 +54,15 @@ struct VersionBlock {
 
 // True only when both versions can be read and the system-directory copy's
 // is the higher one.
-bool systemCopyIsNewer(HMODULE searchCopy, const char *systemPath) {
-  const VersionLibrary version;
+bool systemCopyIsNewer(HMODULE searchCopy, const char *systemPath,
+                       const ChoiceFunctions &functions) {
+  const VersionLibrary version(functions);
   if (!version.handle)
     return false;
 
   char searchPath[kSearchCopyPathCapacity];
-  const DWORD pathLength = GetModuleFileNameA(searchCopy, searchPath, kSearchCopyPathCapacity);
+  const DWORD pathLength =
+      functions.moduleFileName(searchCopy, searchPath, kSearchCopyPathCapacity);
   if (pathLength == 0 || pathLength >= kSearchCopyPathCapacity)
     return false;
 
@@ -67,8 +72,8 @@ bool systemCopyIsNewer(HMODULE searchCopy, const char *systemPath) {
   if (systemSize == 0 || searchSize == 0)
     return false;
 
-  const VersionBlock systemBlock(systemSize);
-  const VersionBlock searchBlock(searchSize);
+  const VersionBlock systemBlock(functions, systemSize);
+  const VersionBlock searchBlock(functions, searchSize);
   if (!systemBlock.address || !searchBlock.address)
     return false;
   if (!version.info(systemPath, 0, systemSize, systemBlock.address) ||
@@ -84,7 +89,8 @@ bool systemCopyIsNewer(HMODULE searchCopy, const char *systemPath) {
 
 } // namespace
 
-HMODULE chooseLibraryCopy(const char *bareName, const char *systemPath) {
+HMODULE chooseLibraryCopy(const char *bareName, const char *systemPath,
+                          const ChoiceFunctions &functions) {
   HMODULE searchCopy = LoadLibraryA(bareName);
   HMODULE systemCopy = systemPath ? LoadLibraryA(systemPath) : nullptr;
   if (!searchCopy || !systemCopy)
@@ -93,7 +99,7 @@ HMODULE chooseLibraryCopy(const char *bareName, const char *systemPath) {
     FreeLibrary(systemCopy);
     return searchCopy;
   }
-  if (systemCopyIsNewer(searchCopy, systemPath)) {
+  if (systemCopyIsNewer(searchCopy, systemPath, functions)) {
     FreeLibrary(searchCopy);
     return systemCopy;
   }
