@@ -11,13 +11,12 @@ constexpr DWORD kVersionInfoCapacity = 1024;
 
 // The fixed file information of the file at `path`, read through `buffer`.
 bool readFileVersion(const char *path, void *buffer, VS_FIXEDFILEINFO &version) {
-  void *value = nullptr;
-  UINT length = 0;
-  if (!GetFileVersionInfoA(path, 0, kVersionInfoCapacity, buffer) ||
-      !VerQueryValueA(buffer, "\\", &value, &length) || !value ||
-      length < sizeof(VS_FIXEDFILEINFO))
+  if (!GetFileVersionInfoA(path, 0, kVersionInfoCapacity, buffer))
     return false;
-  version = *static_cast<const VS_FIXEDFILEINFO *>(value);
+  const VS_FIXEDFILEINFO *fixed = fixedFileInfo(buffer, VerQueryValueA);
+  if (!fixed)
+    return false;
+  version = *fixed;
   return true;
 }
 

@@ -3,6 +3,14 @@
 
 namespace kelsetup {
 
+const VS_FIXEDFILEINFO *fixedFileInfo(const void *info, VerQueryValueFn query) {
+  void *value = nullptr;
+  UINT length = 0;
+  if (!query(info, "\\", &value, &length) || !value || length < sizeof(VS_FIXEDFILEINFO))
+    return nullptr;
+  return static_cast<const VS_FIXEDFILEINFO *>(value);
+}
+
 char compareFileVersions(const VS_FIXEDFILEINFO &a, const VS_FIXEDFILEINFO &b) {
   if (a.dwFileVersionMS != b.dwFileVersionMS)
     return a.dwFileVersionMS < b.dwFileVersionMS ? '<' : '>';

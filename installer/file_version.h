@@ -2,9 +2,17 @@
 #ifndef KELSETUP_FILE_VERSION_H
 #define KELSETUP_FILE_VERSION_H
 
+#include "version_functions.h"
+
 #include <windows.h>
 
 namespace kelsetup {
+
+// The fixed file information in the root block "\\" of the version
+// information held at `info`, found through `query` (VerQueryValueA, linked
+// or looked up at run time). Null when there is no root block or it is too
+// short for the record. Points into `info`.
+const VS_FIXEDFILEINFO *fixedFileInfo(const void *info, VerQueryValueFn query);
 
 // '<', '=' or '>': the file version of a against that of b.
 // dwFileVersionMS is the more significant half; each half compares as an

@@ -1,7 +1,6 @@
 // installer_functions.cpp - the ODBC installer functions that setup calls.
 #include "installer_functions.h"
 
-#include "library_choice.h"
 #include "procedure_address.h"
 
 namespace kelsetup {
@@ -9,22 +8,21 @@ namespace kelsetup {
 namespace {
 
 constexpr char kErrorCaption[] = "ODBC Installer Error";
-constexpr DWORD kModulePathCapacity = 261;
-
-HMODULE installerLibrary = nullptr;
+// Each path named in the box about a missing function.
+constexpr DWORD kBoxPathCapacity = 261;
 
 // The full file name of `module`, NUL-terminated even when cut short.
-void moduleFileName(HMODULE module, char (&path)[kModulePathCapacity]) {
-  const DWORD length = GetModuleFileNameA(module, path, kModulePathCapacity);
-  path[length < kModulePathCapacity ? length : kModulePathCapacity - 1] = '\0';
+void moduleFileName(HMODULE module, char (&path)[kBoxPathCapacity]) {
+  const DWORD length = GetModuleFileNameA(module, path, kBoxPathCapacity);
+  path[length < kBoxPathCapacity ? length : kBoxPathCapacity - 1] = '\0';
 }
 
-// Tells the user, in a box naming the program and the loaded library, that
-// the library lacks the function `name`; returns once the box is closed.
-void reportMissingFunction(const char *name) {
-  char libraryPath[kModulePathCapacity];
-  char programPath[kModulePathCapacity];
-  moduleFileName(installerLibrary, libraryPath);
+// Tells the user, naming the program and the loaded library, that the
+// library lacks the function `name`.
+void reportMissingFunction(const InstallerBinding &binding, const char *name) {
+  char libraryPath[kBoxPathCapacity];
+  char programPath[kBoxPathCapacity];
+  moduleFileName(binding.library, libraryPath);
   moduleFileName(GetModuleHandleW(nullptr), programPath);
   // wsprintfA writes at most 1024 characters; both paths and the name fit.
   char text[1024];
@@ -32,23 +30,31 @@ void reportMissingFunction(const char *name) {
             "The program %s, or one of its DLLs attempted to call the function %s which is "
             "not supported in the loaded ODBC installer DLL (%s).  Press OK to proceed.",
             programPath, name, libraryPath);
-  MessageBoxA(nullptr, text, kErrorCaption, MB_ICONINFORMATION);
+  binding.tell(text);
 }
 
 } // namespace
 
-FARPROC resolveInstallerFunction(const char *name) {
-  if (!installerLibrary)
-    installerLibrary = loadInstallerLibrary();
-  if (!installerLibrary) {
-    MessageBoxA(nullptr, "The ODBC installer DLL (ODBCCP32.DLL) is not installed on this system.",
-                kErrorCaption, MB_ICONINFORMATION);
+void showInstallerError(const char *text) {
+  MessageBoxA(nullptr, text, kErrorCaption, MB_ICONINFORMATION);
+}
+
+FARPROC resolveInstallerFunction(InstallerBinding &binding, const char *name) {
+  if (!binding.library)
+    binding.library = binding.load();
+  if (!binding.library) {
+    binding.tell("The ODBC installer DLL (ODBCCP32.DLL) is not installed on this system.");
     return nullptr;
   }
-  if (FARPROC address = GetProcAddress(installerLibrary, name))
+  if (FARPROC address = GetProcAddress(binding.library, name))
     return address;
-  reportMissingFunction(name);
+  reportMissingFunction(binding, name);
   return nullptr;
+}
+
+FARPROC resolveInstallerFunction(const char *name) {
+  static InstallerBinding setupBinding;
+  return resolveInstallerFunction(setupBinding, name);
 }
 
 } // namespace kelsetup

@@ -6,6 +6,8 @@
 #ifndef KELSETUP_INSTALLER_FUNCTIONS_H
 #define KELSETUP_INSTALLER_FUNCTIONS_H
 
+#include "library_choice.h"
+
 #include <windows.h>
 
 extern "C" {
@@ -26,10 +28,27 @@ BOOL WINAPI SQLInstallDriverEx(LPCSTR driver, LPCSTR pathIn, LPSTR pathOut, WORD
 
 namespace kelsetup {
 
-// The address of the installer function `name` in the installer library,
-// loaded on first use and kept loaded. Null, after telling the user in a
-// message box, when no copy of the library loads (the next call tries
-// again) or when the loaded library lacks the function.
+// Shows `text` in a message box with the caption "ODBC Installer Error" and
+// an information icon; returns once the user has closed it.
+void showInstallerError(const char *text);
+
+// The installer library once loaded, how it is loaded and how the user is
+// told that it or one of its functions is missing. setup's two installer
+// functions share one for the whole process; a test makes its own.
+struct InstallerBinding {
+  HMODULE library = nullptr;
+  HMODULE (*load)() = loadInstallerLibrary;
+  void (*tell)(const char *text) = showInstallerError;
+};
+
+// The address of the installer function `name` in binding.library, which
+// is loaded on first use and kept loaded. Null, after telling the user,
+// when the library does not load (binding.library stays null, so the next
+// call tries again) or when the loaded library lacks the function (it
+// stays loaded). Every call looks the name up anew.
+FARPROC resolveInstallerFunction(InstallerBinding &binding, const char *name);
+
+// resolveInstallerFunction on the binding of setup's installer functions.
 FARPROC resolveInstallerFunction(const char *name);
 
 } // namespace kelsetup

@@ -10,7 +10,9 @@ namespace {
 
 constexpr char kInstallerLibraryName[] = "odbccp32.dll";
 constexpr DWORD kSystemDirectoryCapacity = 261;
-constexpr DWORD kModulePathCapacity = 522;
+// The search-order copy's full path is read with room for twice the usual
+// length.
+constexpr DWORD kSearchCopyPathCapacity = 522;
 
 // version.dll, loaded for one choice only.
 struct VersionLibrary {
@@ -19,7 +21,9 @@ struct VersionLibrary {
   VerQueryValueFn query = nullptr;
   HMODULE handle = nullptr;
 
-  VersionLibrary() { handle = loadVersionFunctions(&size, &info, &query); }
+  explicit VersionLibrary(const ChoiceFunctions &functions) {
+    handle = functions.loadVersion(&size, &info, &query);
+  }
   VersionLibrary(const VersionLibrary &) = delete;
   VersionLibrary &operator=(const VersionLibrary &) = delete;
   ~VersionLibrary() {
@@ -33,9 +37,10 @@ struct VersionBlock {
   HLOCAL memory = nullptr;
   void *address = nullptr;
 
-  explicit VersionBlock(DWORD size) : memory(LocalAlloc(LMEM_FIXED, size)) {
+  VersionBlock(const ChoiceFunctions &functions, DWORD size)
+      : memory(functions.allocate(LMEM_FIXED, size)) {
     if (memory)
-      address = LocalLock(memory);
+      address = functions.lock(memory);
   }
   VersionBlock(const VersionBlock &) = delete;
   VersionBlock &operator=(const VersionBlock &) = delete;
@@ -47,27 +52,18 @@ struct VersionBlock {
   }
 };
 
-// The root block of version information read into `block`, or null. A root
-// block too short for the fixed record counts as none.
-const VS_FIXEDFILEINFO *rootBlock(const VersionLibrary &version, const VersionBlock &block) {
-  void *value = nullptr;
-  UINT length = 0;
-  if (!version.query(block.address, "\\", &value, &length) || !value ||
-      length < sizeof(VS_FIXEDFILEINFO))
-    return nullptr;
-  return static_cast<const VS_FIXEDFILEINFO *>(value);
-}
-
 // True only when both versions can be read and the system-directory copy's
 // is the higher one.
-bool systemCopyIsNewer(HMODULE searchCopy, const char *systemPath) {
-  const VersionLibrary version;
+bool systemCopyIsNewer(HMODULE searchCopy, const char *systemPath,
+                       const ChoiceFunctions &functions) {
+  const VersionLibrary version(functions);
   if (!version.handle)
     return false;
 
-  char searchPath[kModulePathCapacity];
-  const DWORD pathLength = GetModuleFileNameA(searchCopy, searchPath, kModulePathCapacity);
-  if (pathLength == 0 || pathLength >= kModulePathCapacity)
+  char searchPath[kSearchCopyPathCapacity];
+  const DWORD pathLength =
+      functions.moduleFileName(searchCopy, searchPath, kSearchCopyPathCapacity);
+  if (pathLength == 0 || pathLength >= kSearchCopyPathCapacity)
     return false;
 
   DWORD ignored = 0;
@@ -76,16 +72,16 @@ bool systemCopyIsNewer(HMODULE searchCopy, const char *systemPath) {
   if (systemSize == 0 || searchSize == 0)
     return false;
 
-  const VersionBlock systemBlock(systemSize);
-  const VersionBlock searchBlock(searchSize);
+  const VersionBlock systemBlock(functions, systemSize);
+  const VersionBlock searchBlock(functions, searchSize);
   if (!systemBlock.address || !searchBlock.address)
     return false;
   if (!version.info(systemPath, 0, systemSize, systemBlock.address) ||
       !version.info(searchPath, 0, searchSize, searchBlock.address))
     return false;
 
-  const VS_FIXEDFILEINFO *systemVersion = rootBlock(version, systemBlock);
-  const VS_FIXEDFILEINFO *searchVersion = rootBlock(version, searchBlock);
+  const VS_FIXEDFILEINFO *systemVersion = fixedFileInfo(systemBlock.address, version.query);
+  const VS_FIXEDFILEINFO *searchVersion = fixedFileInfo(searchBlock.address, version.query);
   if (!systemVersion || !searchVersion)
     return false;
   return compareFileVersions(*searchVersion, *systemVersion) == '<';
@@ -93,7 +89,8 @@ bool systemCopyIsNewer(HMODULE searchCopy, const char *systemPath) {
 
 } // namespace
 
-HMODULE chooseLibraryCopy(const char *bareName, const char *systemPath) {
+HMODULE chooseLibraryCopy(const char *bareName, const char *systemPath,
+                          const ChoiceFunctions &functions) {
   HMODULE searchCopy = LoadLibraryA(bareName);
   HMODULE systemCopy = systemPath ? LoadLibraryA(systemPath) : nullptr;
   if (!searchCopy || !systemCopy)
@@ -102,7 +99,7 @@ HMODULE chooseLibraryCopy(const char *bareName, const char *systemPath) {
     FreeLibrary(systemCopy);
     return searchCopy;
   }
-  if (systemCopyIsNewer(searchCopy, systemPath)) {
+  if (systemCopyIsNewer(searchCopy, systemPath, functions)) {
     FreeLibrary(searchCopy);
     return systemCopy;
   }

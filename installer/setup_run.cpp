@@ -4,8 +4,11 @@
 #include "console.h"
 #include "core_update.h"
 #include "installer_functions.h"
+#include "replace_check.h"
 
 #include <windows.h>
+
+#include <iterator>
 
 namespace kelsetup {
 
@@ -47,11 +50,13 @@ constexpr char kDriverAttributes[] = "KEL\0Driver=kelodbc.dll\0";
 
 constexpr WORD kInstallComplete = 2;
 
+constexpr char kCopyFailed[] = "Cannot copy files\n";
+
 } // namespace
 
 bool copyComponent(SetupPaths &paths, const char *name) {
   if (!nameFile(paths, name) || !CopyFileA(paths.source.text, paths.target.text, FALSE)) {
-    say("Cannot copy files\n");
+    say(kCopyFailed);
     return false;
   }
   say("%s\n", name);
@@ -78,6 +83,12 @@ int runSetup() {
 
   if (needsCoreUpdate(paths, kUpdateProbe)) {
     say("Updating core components...\n");
+    // Every ODBC program on the computer loads these together: replace all
+    // of them or, when one is in use or refused, none.
+    if (!canReplaceAll(paths, kCoreComponents, std::size(kCoreComponents))) {
+      say(kCopyFailed);
+      return kExitCopyFailed;
+    }
     for (const char *component : kCoreComponents)
       if (!copyComponent(paths, component))
         return kExitCopyFailed;

@@ -19,8 +19,9 @@ enum ExitCode : int {
 bool copyComponent(SetupPaths &paths, const char *name);
 
 // The whole run: introduction and pause, core components replaced when the
-// installed ones are older, driver registered, driver files copied, final
-// pause. Returns the exit code; an early end does not pause.
+// installed ones are older (all of them, or none when any is in use),
+// driver registered, driver files copied, final pause. Returns the exit
+// code; an early end does not pause.
 int runSetup();
 
 } // namespace kelsetup

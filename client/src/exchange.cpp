@@ -8,13 +8,16 @@ namespace keldbc {
 
 namespace {
 
-// Hands an error reply to push. The SQLSTATE and the message are read
-// within the reply only: a reply too short to hold them, or whose texts are
-// not terminated within it, gives a record cut at the reply's end (which
-// push drops when that leaves no valid SQLSTATE or message).
+// Hands an error reply to push. The SQLSTATE is the whole zero-terminated
+// text at its offset, normally five characters ended by the zero byte just
+// before the message; one of another length is handed over as it is, so
+// that push drops it (or the ErrorCallback sees it whole) rather than
+// queueing a cut one. Both texts are read within the reply only: a reply
+// too short to hold them, or whose texts are not terminated within it,
+// gives texts cut at the reply's end.
 void pushErrorReply(const std::uint8_t *reply) {
   const ReplyReader reader(reply);
-  char sqlState[6];
+  char sqlState[kMaxReplySize];
   char message[kMaxReplySize];
   reader.text(errorReply::kSqlState, sqlState, sizeof sqlState);
   reader.text(errorReply::kMessage, message, sizeof message);

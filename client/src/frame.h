@@ -67,7 +67,7 @@ enum ReplyKind : std::uint16_t {
 
 // Error reply layout, from the start of the Message.
 namespace errorReply {
-constexpr std::size_t kSqlState = 12; // five characters, then a zero byte
+constexpr std::size_t kSqlState = 12; // zero-terminated; five characters and the zero at 17
 constexpr std::size_t kMessage = 18;  // zero-terminated text
 } // namespace errorReply
 

@@ -83,7 +83,7 @@ TEST_F(ExchangeTest, ShortOrUnterminatedErrorRepliesAreReadWithinTheirLength) {
       {{'4', '2', '0'}, {}},
       {{'4', '2', '0', '0', '0', 0}, {}},
       {{'4', '2', '0', '0', '0', 0, 'a', 'b'}, {{"42000", "ab", 3}}},
-      {{'4', '2', '0', '0', '0', 'X', 'a', 'b'}, {{"42000", "ab", 3}}},
+      {{'4', '2', '0', '0', '0', 'X', 'a', 'b'}, {}},
       {{'4', '2', '0', '0', '0', 0, 'a', 'b', 0, 'c'}, {{"42000", "ab", 3}}},
   };
   for (const Case &k : cases) {
@@ -94,6 +94,58 @@ TEST_F(ExchangeTest, ShortOrUnterminatedErrorRepliesAreReadWithinTheirLength) {
     KelDBC_Stop();
     peer.finish();
   }
+}
+
+std::vector<Error> delivered;
+void KELDBC_CALL deliver(const char *sqlState, const char *message, std::int32_t nativeCode) {
+  delivered.push_back({sqlState, message, nativeCode});
+}
+
+// The SQLSTATE is the whole text up to its zero byte. One that is not five
+// characters long is handed over as it is: no callback, and it is dropped;
+// a callback receives it whole, never cut to five characters.
+TEST_F(ExchangeTest, AnSqlStateOfAnotherLengthIsHandedOverWhole) {
+  struct Case {
+    const char *label;
+    Bytes payload; // from byte 12
+    Error handed;
+    bool queued;
+  };
+  const Case cases[] = {
+      {"five characters", {'4', '2', '0', '0', '0', 0, 'a', 'b', 0}, {"42000", "ab", 3}, true},
+      {"six characters", {'4', '2', '0', '0', '0', '1', 0, 'a', 'b', 0}, {"420001", "", 3}, false},
+      {"running on into the message",
+       {'4', '2', '0', '0', '0', 'X', 'a', 'b', 0},
+       {"42000Xab", "ab", 3},
+       false},
+      {"running on to the reply's end",
+       {'4', '2', '0', '0', '0', 'X', 'a', 'b'},
+       {"42000Xab", "ab", 3},
+       false},
+      {"two characters", {'4', '2', 0, '0', '0', 0, 'a', 'b', 0}, {"42", "ab", 3}, false},
+      {"empty", {0, '2', '0', '0', '0', 0, 'a', 'b', 0}, {"", "ab", 3}, false},
+  };
+  for (const bool callback : {false, true}) {
+    for (const Case &k : cases) {
+      const std::string label = std::string(k.label) + (callback ? ", callback" : ", queue");
+      delivered.clear();
+      ASSERT_EQ(KelDBC_Init(callback ? deliver : nullptr), 1);
+      KelDBC_SetTimeout(2, 2, 2);
+      Connection *c = open({receive(), reply(REPLY_ERROR, 3, k.payload), done(1)});
+      std::int32_t value;
+      EXPECT_EQ(run(c, &value), 1) << label;
+      if (callback) {
+        EXPECT_EQ(delivered, std::vector<Error>{k.handed}) << label;
+        EXPECT_EQ(drainErrors(), std::vector<Error>{}) << label;
+      } else {
+        EXPECT_EQ(drainErrors(), k.queued ? std::vector<Error>{k.handed} : std::vector<Error>{})
+            << label;
+      }
+      KelDBC_Stop();
+      peer.finish();
+    }
+  }
+  KelDBC_Init(nullptr);
 }
 
 TEST_F(ExchangeTest, LongestErrorMessageArrivesWhole) {

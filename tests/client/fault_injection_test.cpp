@@ -202,6 +202,11 @@ void expectCorrupted(const Outcome &o, std::size_t at) {
     const int shift = 8 * static_cast<int>(offset::kValue + 3 - field);
     EXPECT_EQ(o.result, static_cast<std::int32_t>(kRowCount ^ (0xFFu << shift))) << "offset " << at;
     EXPECT_EQ(o.errors, E{kServerError}) << "offset " << at;
+  } else if (field == errorReply::kMessage - 1) {
+    // The SQLSTATE's terminator: the SQLSTATE runs on into the message,
+    // and a record with an SQLSTATE that is not 5 characters is dropped.
+    EXPECT_EQ(o.result, kRowCount) << "offset " << at;
+    EXPECT_EQ(o.errors, E{}) << "offset " << at;
   } else { // the error record's native code or texts
     EXPECT_EQ(o.result, kRowCount) << "offset " << at;
     ASSERT_EQ(o.errors.size(), 1u) << "offset " << at;
@@ -209,8 +214,6 @@ void expectCorrupted(const Outcome &o, std::size_t at) {
       EXPECT_NE(o.errors[0].nativeCode, 7) << "offset " << at;
     else if (field < errorReply::kSqlState + 5)
       EXPECT_NE(o.errors[0].sqlState, "42000") << "offset " << at;
-    else if (field == errorReply::kMessage - 1) // the SQLSTATE's terminator: not read
-      EXPECT_EQ(o.errors[0], kServerError) << "offset " << at;
     else
       EXPECT_NE(o.errors[0].message, "boom") << "offset " << at;
   }

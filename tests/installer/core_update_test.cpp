@@ -7,20 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 namespace {
 
+using kelsetup::test::directory;
 using kelsetup::test::placeStandIn;
 using kelsetup::test::TempDirectory;
-
-kelsetup::PathBuffer directory(const std::string &text) {
-  kelsetup::PathBuffer buffer;
-  std::memcpy(buffer.text, text.c_str(), text.size() + 1);
-  buffer.dirLength = static_cast<int>(text.size());
-  return buffer;
-}
 
 constexpr char kProbe[] = "kelprobe.dll";
 

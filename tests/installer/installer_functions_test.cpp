@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -38,6 +39,52 @@ TEST(InstallerFunctions, ResolveByNameInTheLoadedLibrary) {
   // display is there); the library stays loaded.
   EXPECT_EQ(kelsetup::resolveInstallerFunction("KelNoSuchInstallerFunction"), nullptr);
   EXPECT_EQ(GetModuleHandleA("odbccp32.dll"), library);
+}
+
+// A binding whose library loads only at the third attempt, and which keeps
+// what it tells the user.
+int loadAttempts = 0;
+std::vector<std::string> told;
+
+HMODULE loadAtTheThirdAttempt() {
+  return ++loadAttempts < 3 ? nullptr : LoadLibraryA("odbccp32.dll");
+}
+
+void keepTold(const char *text) { told.emplace_back(text); }
+
+TEST(InstallerFunctions, ALibraryThatDoesNotLoadIsTriedAgainAtEveryCall) {
+  const std::string notInstalled =
+      "The ODBC installer DLL (ODBCCP32.DLL) is not installed on this system.";
+  kelsetup::InstallerBinding binding;
+  binding.load = loadAtTheThirdAttempt;
+  binding.tell = keepTold;
+
+  EXPECT_EQ(kelsetup::resolveInstallerFunction(binding, "SQLInstallDriverManager"), nullptr);
+  EXPECT_EQ(kelsetup::resolveInstallerFunction(binding, "SQLInstallDriverEx"), nullptr);
+  EXPECT_EQ(loadAttempts, 2);
+  EXPECT_EQ(told, (std::vector<std::string>{notInstalled, notInstalled}));
+
+  const FARPROC driverEx = kelsetup::resolveInstallerFunction(binding, "SQLInstallDriverEx");
+  ASSERT_NE(binding.library, nullptr);
+  EXPECT_EQ(driverEx, GetProcAddress(binding.library, "SQLInstallDriverEx"));
+  EXPECT_NE(kelsetup::resolveInstallerFunction(binding, "SQLInstallDriverManager"), nullptr);
+  EXPECT_EQ(loadAttempts, 3) << "a loaded library is kept";
+  EXPECT_EQ(told.size(), 2u);
+
+  // A function the library lacks: the program and the library by their
+  // full paths; the library stays.
+  EXPECT_EQ(kelsetup::resolveInstallerFunction(binding, "KelNoSuchInstallerFunction"), nullptr);
+  char program[MAX_PATH];
+  char library[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameA(nullptr, program, MAX_PATH), 0u);
+  ASSERT_GT(GetModuleFileNameA(binding.library, library, MAX_PATH), 0u);
+  ASSERT_EQ(told.size(), 3u);
+  EXPECT_EQ(told[2], "The program " + std::string(program) +
+                         ", or one of its DLLs attempted to call the function "
+                         "KelNoSuchInstallerFunction which is not supported in the loaded ODBC "
+                         "installer DLL (" + library + ").  Press OK to proceed.");
+  EXPECT_EQ(loadAttempts, 3);
+  FreeLibrary(binding.library);
 }
 
 TEST(LoadInstallerLibrary, TheSystemsLibraryFoundBothWaysIsOneModule) {

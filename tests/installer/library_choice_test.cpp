@@ -91,6 +91,85 @@ TEST(ChooseLibraryCopy, KeepsTheNewerCopyAndReleasesTheOther) {
   }
 }
 
+// Stand-ins for the system functions of a choice, each failing as its name
+// says; `calls` counts the calls of the one that fails at its second call
+// (the first copy's block is had, the second's not).
+int calls = 0;
+
+HMODULE noVersionLibrary(kelsetup::GetFileVersionInfoSizeFn *, kelsetup::GetFileVersionInfoFn *,
+                         kelsetup::VerQueryValueFn *) {
+  return nullptr;
+}
+DWORD WINAPI noModulePath(HMODULE, LPSTR, DWORD) {
+  SetLastError(ERROR_INVALID_HANDLE);
+  return 0;
+}
+DWORD WINAPI modulePathCutShort(HMODULE module, LPSTR path, DWORD capacity) {
+  GetModuleFileNameA(module, path, capacity);
+  path[capacity - 1] = '\0';
+  SetLastError(ERROR_INSUFFICIENT_BUFFER);
+  return capacity;
+}
+HLOCAL WINAPI noMemory(UINT, SIZE_T) { return nullptr; }
+HLOCAL WINAPI noMemoryTheSecondTime(UINT flags, SIZE_T size) {
+  return ++calls == 2 ? nullptr : LocalAlloc(flags, size);
+}
+LPVOID WINAPI noLock(HLOCAL) { return nullptr; }
+
+// The system-directory copy is the newer one, and is kept whenever both
+// versions can be read; when one part of reading them fails, the
+// search-order copy is kept and the other released.
+TEST(ChooseLibraryCopy, KeepsTheSearchOrderCopyWhenTheVersionsCannotBeRead) {
+  struct FailureCase {
+    const char *label;
+    kelsetup::ChoiceFunctions functions;
+    Kept kept;
+  };
+  kelsetup::ChoiceFunctions noVersion, noPath, cutPath, noBlocks, noSecondBlock, noAddress;
+  noVersion.loadVersion = noVersionLibrary;
+  noPath.moduleFileName = noModulePath;
+  cutPath.moduleFileName = modulePathCutShort;
+  noBlocks.allocate = noMemory;
+  noSecondBlock.allocate = noMemoryTheSecondTime;
+  noAddress.lock = noLock;
+  const FailureCase cases[] = {
+      {"everything at hand", {}, Kept::System},
+      {"no version.dll", noVersion, Kept::Search},
+      {"no path of the search-order copy", noPath, Kept::Search},
+      {"the search-order copy's path cut short", cutPath, Kept::Search},
+      {"no memory for version information", noBlocks, Kept::Search},
+      {"no memory for the second copy's version information", noSecondBlock, Kept::Search},
+      {"a block without an address", noAddress, Kept::Search},
+  };
+  for (const FailureCase &c : cases) {
+    calls = 0;
+    const TempDirectory searchDirectory, systemDirectory;
+    const std::string name = libraryName();
+    ASSERT_TRUE(placeStandIn("v1_2_3_3.dll", searchDirectory, name)) << c.label;
+    ASSERT_TRUE(placeStandIn("v1_3_0_0.dll", systemDirectory, name)) << c.label;
+    const std::string searchPath = searchDirectory.file(name);
+    const std::string systemPath = systemDirectory.file(name);
+
+    ASSERT_TRUE(SetDllDirectoryA(searchDirectory.path().c_str()));
+    HMODULE chosen = kelsetup::chooseLibraryCopy(name.c_str(), systemPath.c_str(), c.functions);
+    SetDllDirectoryA(nullptr);
+
+    HMODULE search = GetModuleHandleA(searchPath.c_str());
+    HMODULE system = GetModuleHandleA(systemPath.c_str());
+    if (c.kept == Kept::Search) {
+      EXPECT_TRUE(chosen && chosen == search) << c.label;
+      EXPECT_EQ(system, nullptr) << c.label << ": the system copy stayed loaded";
+    } else {
+      EXPECT_TRUE(chosen && chosen == system) << c.label;
+      EXPECT_EQ(search, nullptr) << c.label << ": the search-order copy stayed loaded";
+    }
+    if (chosen) {
+      FreeLibrary(chosen);
+      EXPECT_EQ(GetModuleHandleA(name.c_str()), nullptr) << c.label << ": still loaded";
+    }
+  }
+}
+
 TEST(ChooseLibraryCopy, OneModuleFoundBothWaysKeepsOneReference) {
   const TempDirectory systemDirectory;
   const std::string name = libraryName();

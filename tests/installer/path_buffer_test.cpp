@@ -1,6 +1,7 @@
 // The run's path buffers: the program's directory, directory normalisation
 // and the naming of a file in both buffers, up to the 260-character limit.
 #include "path_buffer.h"
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +13,7 @@ namespace {
 using kelsetup::kPathCapacity;
 using kelsetup::PathBuffer;
 using kelsetup::SetupPaths;
-
-PathBuffer directory(const std::string &text) {
-  PathBuffer buffer;
-  std::memcpy(buffer.text, text.c_str(), text.size() + 1);
-  buffer.dirLength = static_cast<int>(text.size());
-  return buffer;
-}
+using kelsetup::test::directory;
 
 // A directory path of exactly `length` characters, ending in a backslash
 // when `backslash` says so.

@@ -17,11 +17,15 @@ after the run that registers the driver.
 
 import argparse
 import os
+import pty
 import re
+import select
 import shutil
 import subprocess
 import sys
 import tempfile
+import time
+import tty
 import unittest
 
 ARGS = None  # the command line, parsed in main()
@@ -106,11 +110,16 @@ def driver_directory_lines(directory):
     return "Driver components' directory: " + directory + "\nInstalling the driver...\n"
 
 
-def wine(arguments, overrides=BASE_OVERRIDES, debug="-all", extra_environment=None,
-         stdin=b"", cwd=None):
+def wine_environment(overrides=BASE_OVERRIDES, debug="-all", extra_environment=None):
     environment = dict(os.environ, WINEDEBUG=debug, WINEDLLOVERRIDES=overrides)
     environment.pop("DISPLAY", None)
     environment.update(extra_environment or {})
+    return environment
+
+
+def wine(arguments, overrides=BASE_OVERRIDES, debug="-all", extra_environment=None,
+         stdin=b"", cwd=None):
+    environment = wine_environment(overrides, debug, extra_environment)
     # Standard error goes to a file: a wineserver that the run starts keeps
     # it open for seconds after the run, and a pipe would wait for it.
     with tempfile.TemporaryFile() as errors:
@@ -135,6 +144,33 @@ def message_boxes(relay_trace):
 def read_bytes(path):
     with open(path, "rb") as f:
         return f.read()
+
+
+def letters(text):
+    """`text` without terminal control sequences and white space: what a
+    console shows, whatever the cursor movements that lay it out."""
+    if isinstance(text, bytes):
+        text = text.decode("ascii", "replace")
+    return re.sub(r"\x1b\[[0-9;?]*[A-Za-z]|\s", "", text)
+
+
+def read_until(descriptor, done, seconds):
+    """Reads from `descriptor` until done(everything read) holds, the other
+    end closes or `seconds` pass; returns everything read."""
+    received = b""
+    deadline = time.monotonic() + seconds
+    while not done(received):
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([descriptor], [], [], left)[0]:
+            break
+        try:
+            chunk = os.read(descriptor, 4096)
+        except OSError:  # the terminal's other side is gone
+            break
+        if not chunk:
+            break
+        received += chunk
+    return received
 
 
 class SetupRun(unittest.TestCase):
@@ -168,21 +204,64 @@ class SetupRun(unittest.TestCase):
     def install_core(self, stand_in):
         shutil.copy(os.path.join(ARGS.stand_ins, stand_in), os.path.join(self.core, "odbc32.dll"))
 
-    def run_setup(self, manager=None, driver_ex=None, overrides=FAKE_OVERRIDES, relay=False,
-                  cwd=None):
-        """Runs setup.exe with both pauses fed. The fake installer answers
-        SQLInstallDriverManager with `manager` and SQLInstallDriverEx with
-        `driver_ex` ("1|<directory>" or "0|"); by default it names the
-        case's core and driver directories."""
-        told = {
+    def told(self, manager=None, driver_ex=None):
+        """What the fake installer is told: it answers SQLInstallDriverManager
+        with `manager` and SQLInstallDriverEx with `driver_ex`
+        ("1|<directory>" or "0|"); by default it names the case's core and
+        driver directories."""
+        return {
             "KEL_FAKE_MANAGER": manager if manager is not None else "1|" + windows_path(self.core),
             "KEL_FAKE_DRIVER_EX":
                 driver_ex if driver_ex is not None else "1|" + windows_path(self.driver),
             "KEL_FAKE_LOG": windows_path(self.log),
         }
+
+    def run_setup(self, manager=None, driver_ex=None, overrides=FAKE_OVERRIDES, relay=False,
+                  cwd=None):
+        """Runs setup.exe with both pauses fed and standard input closed."""
         return wine([self.setup], overrides=overrides,
-                    debug="-all,+relay" if relay else "-all", extra_environment=told,
+                    debug="-all,+relay" if relay else "-all",
+                    extra_environment=self.told(manager, driver_ex),
                     stdin=b"\n\n", cwd=cwd or self.root)
+
+    def start_setup(self, typed, **told):
+        """Starts setup.exe with the fake installer, writes `typed` to its
+        standard input and leaves that open: a pause with nothing left to
+        read waits. Standard output is a pipe, read once the run has ended."""
+        errors = tempfile.TemporaryFile()
+        self.addCleanup(errors.close)
+        setup = subprocess.Popen(
+            ["wine", self.setup], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=errors,
+            cwd=self.root, env=wine_environment(FAKE_OVERRIDES, extra_environment=self.told(**told)))
+        self.addCleanup(self.end, setup)
+        setup.stdin.write(typed)
+        setup.stdin.flush()
+        return setup
+
+    @staticmethod
+    def end(process):
+        """Closes the standard input of `process`, which ends its wait for
+        it, and waits for the process (killing it when it does not end)."""
+        process.stdin.close()
+        try:
+            process.wait(RUN_SECONDS)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait(RUN_SECONDS)
+        process.stdout.close()
+
+    def hold_open(self, path):
+        """Keeps `path` open, without sharing, in another Windows process
+        until the returned function is called (or the case ends)."""
+        holder = subprocess.Popen(
+            ["wine", os.path.join(ARGS.stand_ins, "hold_open.exe"), windows_path(path)],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+            env=wine_environment())
+        release = lambda: self.end(holder)
+        self.addCleanup(release)
+        said = read_until(holder.stdout.fileno(), lambda text: b"\n" in text, RUN_SECONDS)
+        self.assertEqual(said.strip(), b"held", path + " could not be held open")
+        return release
 
     def calls(self):
         if not os.path.exists(self.log):
@@ -349,6 +428,134 @@ class FakeInstallerRuns(SetupRun):
                        + core_directory_line(windows_path(deep) + "\\")
                        + "Updating core components...\n" + COPY_FAILED)
         self.assertEqual(os.listdir(deep), [])
+
+    def test_a_core_component_in_use_leaves_every_one_as_it_was(self):
+        # Another process has the file open without sharing, as a running
+        # ODBC program has its DLLs: no core component is replaced, however
+        # late in the order the one in use comes.
+        for position in (8, 11, 17):
+            in_use = CORE_COMPONENTS[position - 1]
+            with self.subTest(in_use=in_use):
+                self.fresh()
+                self.install_core("v1_2_3_3.dll")
+                for name in CORE_COMPONENTS:
+                    if name != "odbc32.dll":
+                        with open(os.path.join(self.core, name), "wb") as f:
+                            f.write(b"installed " + name.encode("ascii"))
+                installed = {name: read_bytes(os.path.join(self.core, name))
+                             for name in CORE_COMPONENTS}
+                release = self.hold_open(os.path.join(self.core, in_use))
+
+                result = self.run_setup()
+                release()
+
+                self.assertRun(result, 2,
+                               head(self.source_directory())
+                               + core_directory_line(windows_path(self.core) + "\\")
+                               + "Updating core components...\n" + COPY_FAILED)
+                self.assertEqual({name: read_bytes(os.path.join(self.core, name))
+                                  for name in CORE_COMPONENTS}, installed)
+                self.assertEqual(self.calls(), [MANAGER_CALL])
+                self.assertEqual(os.listdir(self.driver), [])
+
+    def test_the_loaded_installer_library_as_a_core_component_stops_the_update(self):
+        # The installer names the directory that setup loaded odbccp32.dll
+        # from: that core component is in use by setup itself, so none is
+        # copied.
+        before = sorted(os.listdir(self.dist))
+
+        result = self.run_setup(manager="1|" + windows_path(self.dist))
+
+        self.assertRun(result, 2, head(self.source_directory())
+                       + core_directory_line(self.source_directory())
+                       + "Updating core components...\n" + COPY_FAILED)
+        self.assertEqual(sorted(os.listdir(self.dist)), before)
+        self.assertEqual(self.calls(), [MANAGER_CALL])
+
+    def whole_run_without_update(self):
+        return (head(self.source_directory())
+                + core_directory_line(windows_path(self.core) + "\\") + NO_UPDATE
+                + driver_directory_lines(windows_path(self.driver) + "\\") + DRIVER_INSTALLED)
+
+    def test_each_pause_reads_one_character(self):
+        # Two characters typed before the first Enter: the final pause takes
+        # the second, and the run ends without more input.
+        self.install_core("v1_2_3_4.dll")
+        setup = self.start_setup(b"xy")
+        self.assertEqual(setup.wait(RUN_SECONDS), 0)
+        self.assertEqual(setup.stdout.read(), transcript(self.whole_run_without_update()))
+
+        # One character: the run goes on to its end, then waits at the final
+        # pause until a second one comes.
+        self.fresh()
+        self.install_core("v1_2_3_4.dll")
+        setup = self.start_setup(b"x")
+        last_copy = os.path.join(self.driver, DRIVER_FILES[-1])
+        deadline = time.monotonic() + RUN_SECONDS
+        while (not os.path.exists(last_copy) and setup.poll() is None
+               and time.monotonic() < deadline):
+            time.sleep(0.05)
+        time.sleep(1)
+        self.assertIsNone(setup.poll(), "the final pause did not wait")
+        setup.stdin.write(b"y")
+        setup.stdin.flush()
+        self.assertEqual(setup.wait(RUN_SECONDS), 0)
+        self.assertEqual(setup.stdout.read(), transcript(self.whole_run_without_update()))
+
+    def test_an_early_end_does_not_pause(self):
+        # Only the first pause is fed and standard input stays open: a run
+        # that ends early ends without waiting for more.
+        self.install_core("v1_2_3_4.dll")
+        setup = self.start_setup(b"\n", manager="0|")
+        self.assertEqual(setup.wait(RUN_SECONDS), 1)
+        self.assertEqual(setup.stdout.read(), transcript(head(self.source_directory())
+                                                         + "SQLInstallDriverManager() failed"))
+
+        self.fresh()
+        self.install_core("v1_2_3_4.dll")
+        os.remove(os.path.join(self.dist, carried_name("keldbc.dll")))
+        setup = self.start_setup(b"\n")
+        self.assertEqual(setup.wait(RUN_SECONDS), 2)
+        self.assertEqual(setup.stdout.read(), transcript(
+            head(self.source_directory())
+            + core_directory_line(windows_path(self.core) + "\\") + NO_UPDATE
+            + driver_directory_lines(windows_path(self.driver) + "\\") + "kelodbc.dll\n"
+            + COPY_FAILED))
+
+    def test_on_a_console_each_text_shows_before_its_pause(self):
+        # Standard input and output on a terminal, which Wine makes a
+        # console: each prompt is on the screen while its pause waits. The
+        # console lays text out with cursor movements; only the characters
+        # shown are compared.
+        self.install_core("v1_2_3_4.dll")
+        terminal, setup_side = pty.openpty()
+        self.addCleanup(os.close, terminal)
+        # Raw from the start, as the console makes it: an Enter typed before
+        # the console has set the terminal up would otherwise arrive as a
+        # line feed.
+        tty.setraw(setup_side)
+        setup = subprocess.Popen(["wine", self.setup], stdin=setup_side, stdout=setup_side,
+                                 stderr=subprocess.DEVNULL, cwd=self.root,
+                                 env=wine_environment(FAKE_OVERRIDES,
+                                                      extra_environment=self.told()))
+        os.close(setup_side)
+        self.addCleanup(lambda: setup.poll() is None and setup.kill())
+
+        whole = letters(self.whole_run_without_update())
+        first = letters(INTRODUCTION)
+        shown = read_until(terminal, lambda text: len(letters(text)) >= len(first), RUN_SECONDS)
+        self.assertEqual(letters(shown), first)
+        self.assertIsNone(setup.poll())
+
+        os.write(terminal, b"\r")
+        shown = read_until(terminal, lambda text: len(letters(text)) >= len(whole) - len(first),
+                           RUN_SECONDS)
+        self.assertEqual(letters(shown), whole[len(first):])
+        self.assertIsNone(setup.poll())
+
+        os.write(terminal, b"\r")
+        self.assertEqual(setup.wait(RUN_SECONDS), 0)
+        self.assertDriverInstalled(self.driver)
 
 
 class WineInstallerRuns(SetupRun):

@@ -3,6 +3,8 @@
 
 #include <windows.h>
 
+#include <cstring>
+
 namespace kelsetup::test {
 
 namespace {
@@ -15,6 +17,13 @@ std::string programDirectory() {
 }
 
 } // namespace
+
+PathBuffer directory(const std::string &text) {
+  PathBuffer buffer;
+  std::memcpy(buffer.text, text.c_str(), text.size() + 1);
+  buffer.dirLength = static_cast<int>(text.size());
+  return buffer;
+}
 
 std::string standIn(const std::string &name) {
   return programDirectory() + "stand_ins\\" + name;

@@ -2,9 +2,15 @@
 #ifndef KELSETUP_TEST_FILES_H
 #define KELSETUP_TEST_FILES_H
 
+#include "path_buffer.h"
+
 #include <string>
 
 namespace kelsetup::test {
+
+// A path buffer holding the directory `text` (ending in a backslash, or
+// empty), with the position for names behind it.
+PathBuffer directory(const std::string &text);
 
 // The full path of the stand-in file `name` that the build puts into
 // stand_ins\ beside the test program.
