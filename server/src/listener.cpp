@@ -2,9 +2,12 @@
 #include "listener.h"
 
 #include "log.h"
+#include "login_gate.h"
+#include "memory_budget.h"
 #include "session.h"
 #include "stop_signal.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -86,13 +89,26 @@ void reapFinished(std::list<Worker> &workers) {
 
 // Starts a session thread for client, or closes client when the server is
 // full or no thread can be had.
+SessionSettings sessionSettings(const ServerOptions &options, LoginGate *gate) {
+  SessionSettings settings;
+  settings.dataDir = options.dataDir;
+  settings.maxStatements = options.maxStatements;
+  settings.requestTimeout = options.requestTimeout;
+  settings.loginTimeout = options.loginTimeout;
+  settings.idleTimeout = options.idleTimeout;
+  settings.statementTimeout = options.statementTimeout;
+  settings.maxSessionMemory = std::int64_t{options.maxSessionMemory} << 20;
+  settings.sqlLimits.maxValueSize = options.maxValueSize;
+  settings.loginGate = gate;
+  return settings;
+}
+
 void startSession(std::list<Worker> &workers, int client, const std::string &peer,
-                  const ServerOptions &options) {
+                  const ServerOptions &options, LoginGate *gate) {
   int serving = 0, refusing = 0;
   for (const Worker &worker : workers)
     ++(worker.refusing ? refusing : serving);
-  SessionSettings settings{options.dataDir, options.maxStatements, options.requestTimeout,
-                           false};
+  SessionSettings settings = sessionSettings(options, gate);
   if (serving >= options.maxConnections) {
     if (refusing >= kMaxRefusing) {
       logLine("%s: closed at once, too many connections", peer.c_str());
@@ -101,6 +117,7 @@ void startSession(std::list<Worker> &workers, int client, const std::string &pee
     }
     settings.refuseLogin = true;
     settings.requestTimeout = kRefusalTimeout;
+    settings.loginTimeout = std::min(settings.loginTimeout, kRefusalTimeout);
   }
   const int on = 1;
   setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
@@ -128,6 +145,10 @@ int runServer(const ServerOptions &options) {
     logLine("data directory %s does not exist", options.dataDir.c_str());
     return 1;
   }
+  if (!installMemoryAccounting()) {
+    logLine("cannot count SQLite's memory");
+    return 1;
+  }
   if (!installStopSignal()) {
     logLine("cannot create the stop pipe: %s", std::strerror(errno));
     return 1;
@@ -138,6 +159,7 @@ int runServer(const ServerOptions &options) {
   logLine("listening on %s:%d, data directory %s", options.address.c_str(), options.port,
           options.dataDir.c_str());
 
+  LoginGate gate(options.maxHashing);
   std::list<Worker> workers;
   while (!stopRequested()) {
     pollfd fds[2] = {{listener, POLLIN, 0}, {stopDescriptor(), POLLIN, 0}};
@@ -155,7 +177,7 @@ int runServer(const ServerOptions &options) {
         poll(nullptr, 0, 100); // out of descriptors: let sessions end first
       continue;
     }
-    startSession(workers, client, peerName(address, size), options);
+    startSession(workers, client, peerName(address, size), options, &gate);
   }
 
   logLine("stopping: %zu connection(s) to end", workers.size());

@@ -2,15 +2,26 @@
 #ifndef KELSERVER_SESSION_H
 #define KELSERVER_SESSION_H
 
+#include "confinement.h"
+
+#include <cstdint>
 #include <string>
 
 namespace kelserver {
+
+class LoginGate;
 
 struct SessionSettings {
   std::string dataDir;
   int maxStatements = 256;
   int requestTimeout = 30; // seconds for the rest of a begun request
   bool refuseLogin = false; // the server is full: answer the login with 08004
+  int loginTimeout = 10;    // seconds from the connection to a successful login
+  int idleTimeout = 0;      // seconds a logged-in client may send nothing; 0: no limit
+  int statementTimeout = 60; // seconds of SQLite work per request; 0: no limit
+  std::int64_t maxSessionMemory = std::int64_t{64} << 20; // bytes
+  SqlLimits sqlLimits;
+  LoginGate *loginGate = nullptr; // shared by all sessions; null: logins not paced
 };
 
 // Serves the client on socket until it closes the connection, sends a
