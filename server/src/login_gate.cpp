@@ -49,7 +49,9 @@ bool sleepUntil(Clock::time_point deadline) {
 
 bool LoginGate::enter(const std::string &address, Clock::time_point deadline) {
   // An address with failures behind it takes its attempts one delay apart,
-  // however many connections it opens: each attempt books the next slot.
+  // however many connections it opens: each attempt books the next time.
+  // One that could not start before its deadline is refused at once rather
+  // than hold a connection slot meanwhile.
   Clock::time_point delayed;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -57,12 +59,10 @@ bool LoginGate::enter(const std::string &address, Clock::time_point deadline) {
     if (found != penalties_.end()) {
       Penalty &penalty = found->second;
       delayed = std::max(Clock::now(), penalty.until);
+      if (delayed > deadline)
+        return false;
       penalty.until = delayed + delayAfter(penalty.failures);
     }
-  }
-  if (delayed > deadline) {
-    sleepUntil(deadline);
-    return false;
   }
   if (!sleepUntil(delayed))
     return false;
@@ -102,14 +102,6 @@ void LoginGate::leave(const std::string &address, bool accepted, Clock::duration
 Clock::time_point LoginGate::refusalTime(Clock::time_point start) {
   std::lock_guard<std::mutex> lock(mutex_);
   return start + slowestCheck_;
-}
-
-Clock::duration LoginGate::delayOf(const std::string &address) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  const auto found = penalties_.find(address);
-  if (found == penalties_.end())
-    return {};
-  return std::max<Clock::duration>(found->second.until - Clock::now(), Clock::duration{});
 }
 
 } // namespace kelserver

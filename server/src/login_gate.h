@@ -30,7 +30,7 @@ public:
 
   // Waits out the delay of address, then for a hashing turn, both until
   // deadline at most. False when the deadline or the server's stop came
-  // first (no turn taken).
+  // first (no turn taken), at once when the delay ends after deadline.
   bool enter(const std::string &address, Clock::time_point deadline);
 
   // Gives the turn back, with how the check went and how long it took.
@@ -38,9 +38,6 @@ public:
 
   // How long a refusal of a check that began at start must last.
   Clock::time_point refusalTime(Clock::time_point start);
-
-  // The address's delay after failures, for the tests.
-  Clock::duration delayOf(const std::string &address);
 
 private:
   struct Penalty {
