@@ -58,6 +58,15 @@ bool isPrivateDatabase(const char *file) {
   return file && (*file == '\0' || std::strcmp(file, ":memory:") == 0);
 }
 
+// True for PRAGMA name with argument (null: none) on the lists above.
+bool isAllowedPragma(const char *name, const char *argument) {
+  if (!name)
+    return false;
+  if (named(name, kReportingPragmas))
+    return true;
+  return !argument && named(name, kReadOnlySettings);
+}
+
 int authorize(void *, int action, const char *first, const char *second, const char *,
               const char *) {
   switch (action) {
@@ -131,13 +140,6 @@ constexpr Limit kLimits[] = {
 
 } // namespace
 
-bool isAllowedPragma(const char *name, const char *argument) {
-  if (!name)
-    return false;
-  if (named(name, kReportingPragmas))
-    return true;
-  return !argument && named(name, kReadOnlySettings);
-}
 
 bool confineConnection(sqlite3 *db, const SqlLimits &limits) {
   for (const Switch &s : kSwitches) {

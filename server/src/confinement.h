@@ -23,10 +23,6 @@ struct SqlLimits {
 // refuses a switch (the connection must then not be used).
 bool confineConnection(sqlite3 *db, const SqlLimits &limits);
 
-// True when the authorizer allows PRAGMA name with argument (null: none).
-// Exposed for the tests of the allow-list.
-bool isAllowedPragma(const char *name, const char *argument);
-
 } // namespace kelserver
 
 #endif
