@@ -111,6 +111,12 @@ TEST(Limits, ConnectionsWithoutALoginAreDroppedAndARealClientGetsIn) {
   RawClient silent[3];
   for (RawClient &client : silent)
     ASSERT_TRUE(client.connect(server.port()));
+  // While they hold every slot, a real client is turned away.
+  RawClient early;
+  RawExchange refused;
+  EXPECT_FALSE(logIn(early, server.port(), kUser, kPassword, nullptr, &refused));
+  ASSERT_FALSE(refused.errors.empty());
+  EXPECT_EQ(refused.errors[0].text(), "Too many connections");
   // One that sends a request other than a login does not stay either.
   EXPECT_EQ(silent[0].call(DBC_CREATE_STM, {}).errors.at(0).sqlState(), "08003");
   for (RawClient &client : silent)
