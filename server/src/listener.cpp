@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <list>
+#include <map>
 #include <memory>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -35,8 +36,39 @@ constexpr int kRefusalTimeout = 5;
 struct Worker {
   std::thread thread;
   std::shared_ptr<std::atomic<bool>> finished = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<SessionLink> link = std::make_shared<SessionLink>();
+  std::string address; // the client's, without the port
   bool refusing = false;
+  bool evicted = false;
 };
+
+std::string addressOf(const std::string &peer) { return peer.substr(0, peer.rfind(':')); }
+
+// When every slot is taken, a connection that has not logged in yet gives
+// way to a newcomer: the oldest one of the address that holds the most such
+// connections, if it holds more than one. So one address that opens
+// connections and never logs in cannot keep the others out; logged-in
+// sessions are never ended. True when one was ended.
+bool makeRoom(std::list<Worker> &workers, const std::string &peer) {
+  std::map<std::string, int> waiting;
+  for (const Worker &worker : workers)
+    if (!worker.refusing && !worker.evicted && !hasLoggedIn(*worker.link))
+      ++waiting[worker.address];
+  const auto most = std::max_element(
+      waiting.begin(), waiting.end(),
+      [](const auto &a, const auto &b) { return a.second < b.second; });
+  if (most == waiting.end() || most->second < 2)
+    return false;
+  for (Worker &worker : workers)
+    if (!worker.refusing && !worker.evicted && worker.address == most->first &&
+        shutDownWaitingSession(*worker.link)) {
+      worker.evicted = true;
+      logLine("%s: a connection of %s without a login ends to make room (%d of them)",
+              peer.c_str(), most->first.c_str(), most->second);
+      return true;
+    }
+  return false;
+}
 
 int openListener(const ServerOptions &options) {
   addrinfo hints{};
@@ -107,9 +139,10 @@ void startSession(std::list<Worker> &workers, int client, const std::string &pee
                   const ServerOptions &options, LoginGate *gate) {
   int serving = 0, refusing = 0;
   for (const Worker &worker : workers)
-    ++(worker.refusing ? refusing : serving);
+    if (!worker.evicted)
+      ++(worker.refusing ? refusing : serving);
   SessionSettings settings = sessionSettings(options, gate);
-  if (serving >= options.maxConnections) {
+  if (serving >= options.maxConnections && !makeRoom(workers, peer)) {
     if (refusing >= kMaxRefusing) {
       logLine("%s: closed at once, too many connections", peer.c_str());
       close(client);
@@ -123,6 +156,9 @@ void startSession(std::list<Worker> &workers, int client, const std::string &pee
   setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   Worker worker;
   worker.refusing = settings.refuseLogin;
+  worker.address = addressOf(peer);
+  worker.link->socket = client;
+  settings.link = worker.link;
   try {
     worker.thread = std::thread([client, peer, settings, finished = worker.finished] {
       runSession(client, peer, settings);

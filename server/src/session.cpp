@@ -18,6 +18,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
@@ -141,6 +142,10 @@ Outcome handleLogin(Session &session, const Request &request) {
     if (logIn(session, fields, &refusal)) {
       session.database = std::string(fields.database);
       session.user = std::string(fields.user);
+      if (session.settings.link) {
+        const std::lock_guard<std::mutex> lock(session.settings.link->mutex);
+        session.settings.link->loggedIn = true;
+      }
       logLine("%s: login of user '%s' to database '%s' at location '%s'%s accepted",
               session.peer.c_str(), user.c_str(), database.c_str(), location.c_str(),
               fields.recordMode ? " in record mode" : "");
@@ -397,6 +402,19 @@ void serve(Session &session) {
 
 } // namespace
 
+bool shutDownWaitingSession(SessionLink &link) {
+  const std::lock_guard<std::mutex> lock(link.mutex);
+  if (link.socket < 0 || link.loggedIn)
+    return false;
+  shutdown(link.socket, SHUT_RDWR);
+  return true;
+}
+
+bool hasLoggedIn(SessionLink &link) {
+  const std::lock_guard<std::mutex> lock(link.mutex);
+  return link.loggedIn;
+}
+
 void runSession(int socket, const std::string &peer, const SessionSettings &settings) {
   Session session(socket, peer, settings);
   {
@@ -405,7 +423,13 @@ void runSession(int socket, const std::string &peer, const SessionSettings &sett
     session.statements.clear(); // statements are finalized before their database closes
     sqlite3_close(session.db);
   }
-  close(socket);
+  if (settings.link) {
+    const std::lock_guard<std::mutex> lock(settings.link->mutex);
+    close(socket);
+    settings.link->socket = -1;
+  } else {
+    close(socket);
+  }
 }
 
 } // namespace kelserver

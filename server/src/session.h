@@ -5,11 +5,30 @@
 #include "confinement.h"
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 
 namespace kelserver {
 
 class LoginGate;
+
+// What the listener sees of a running session, and how it may end one
+// that has not logged in: by shutting its socket down, under the mutex, so
+// never after the session closed it or logged in.
+struct SessionLink {
+  std::mutex mutex;
+  int socket = -1;       // -1 once the session closed it
+  bool loggedIn = false; // under mutex
+};
+
+// Shuts down the linked session's socket if it is open and the session has
+// not logged in: the session then ends as if its client had closed. False
+// when it was left alone.
+bool shutDownWaitingSession(SessionLink &link);
+
+// True once the linked session has logged in.
+bool hasLoggedIn(SessionLink &link);
 
 struct SessionSettings {
   std::string dataDir;
@@ -22,6 +41,7 @@ struct SessionSettings {
   std::int64_t maxSessionMemory = std::int64_t{64} << 20; // bytes
   SqlLimits sqlLimits;
   LoginGate *loginGate = nullptr; // shared by all sessions; null: logins not paced
+  std::shared_ptr<SessionLink> link; // null: nobody watches the session
 };
 
 // Serves the client on socket until it closes the connection, sends a

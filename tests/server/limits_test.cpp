@@ -108,9 +108,14 @@ TEST(Limits, WorkOfAClientThatClosesStopsAndFreesTheCpu) {
 TEST(Limits, ConnectionsWithoutALoginAreDroppedAndARealClientGetsIn) {
   ServerProcess server({"--login-timeout", "1", "--max-connections", "3", "--idle-timeout", "2"});
   ASSERT_TRUE(server.started()) << server.log();
+  // The start's probe connection has ended before these come.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // Each of its own address, so none gives way to a newcomer.
   RawClient silent[3];
-  for (RawClient &client : silent)
-    ASSERT_TRUE(client.connect(server.port()));
+  const char *addresses[] = {"127.0.0.3", "127.0.0.4", "127.0.0.5"};
+  for (int i = 0; i < 3; ++i)
+    ASSERT_TRUE(silent[i].connect(server.port(), addresses[i]));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   // While they hold every slot, a real client is turned away.
   RawClient early;
   RawExchange refused;
@@ -130,6 +135,27 @@ TEST(Limits, ConnectionsWithoutALoginAreDroppedAndARealClientGetsIn) {
   EXPECT_TRUE(execDirect(real, createStatement(real), "SELECT 1"));
   EXPECT_TRUE(real.closedByServer(5000));
   EXPECT_NE(server.log().find("idle beyond the idle timeout"), std::string::npos);
+}
+
+// Connections of one address that never log in give way to a newcomer
+// when they hold every slot; logged-in sessions never do.
+TEST(Limits, ConnectionsWithoutALoginGiveWayToANewcomer) {
+  ServerProcess server({"--login-timeout", "30", "--max-connections", "4"});
+  ASSERT_TRUE(server.started()) << server.log();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  RawClient kept;
+  ASSERT_TRUE(logIn(kept, server.port(), kUser, kPassword, "127.0.0.2"));
+  RawClient silent[3];
+  for (RawClient &client : silent)
+    ASSERT_TRUE(client.connect(server.port(), "127.0.0.2"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  RawClient real;
+  RawExchange login;
+  EXPECT_TRUE(logIn(real, server.port(), kUser, kPassword, "127.0.0.1", &login))
+      << (login.errors.empty() ? "" : login.errors[0].text());
+  EXPECT_TRUE(silent[0].closedByServer(2000));
+  EXPECT_TRUE(execDirect(kept, createStatement(kept), "SELECT 1"));
+  EXPECT_TRUE(execDirect(real, createStatement(real), "SELECT 1"));
 }
 
 TEST(Limits, TextsBoundBeyondTheSessionsMemoryAreRefused) {
