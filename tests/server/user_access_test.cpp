@@ -96,7 +96,12 @@ TEST_F(UserAccessTest, UserListShowsTheLimits) {
 }
 
 TEST_F(UserAccessTest, FilesAreTheServersUsersOnly) {
-  for (const char *name : {"/sales.db", "/other.db", "/kelserver.users"}) {
+  // A session holds the journal files open.
+  RawClient writer;
+  ASSERT_NE(login(writer, kUser, kPassword, "sales", false).done.value, 0);
+  ASSERT_TRUE(execDirect(writer, createStatement(writer), "INSERT INTO t VALUES (2)"));
+  for (const char *name :
+       {"/sales.db", "/sales.db-wal", "/sales.db-shm", "/other.db", "/kelserver.users"}) {
     struct stat info {};
     ASSERT_EQ(stat((server.dataDir() + name).c_str(), &info), 0) << name;
     EXPECT_EQ(info.st_mode & 0777, 0600u) << name;
