@@ -38,10 +38,6 @@ constexpr std::size_t kCursorNameBytes = 32;
 constexpr std::size_t kBoundTextOverhead = sizeof(std::string);
 
 constexpr ErrorText kTooManyTexts{"07001", "Too many parameter texts bound"};
-constexpr ErrorText kStatementTimeout{"S1T00", "Statement timeout expired"};
-constexpr ErrorText kSessionMemory{"S1001", "Session memory limit exceeded"};
-constexpr ErrorText kLoginsBusy{"08004", "Too many logins at once"};
-constexpr ErrorText kValueTruncated{"01004", "String data, right truncated"};
 
 struct Session {
   Session(int socket_, std::string peer_, const SessionSettings &settings_)
@@ -112,7 +108,7 @@ bool logIn(Session &session, const LoginFields &fields, Failure *refusal) {
   LoginGate *gate = session.settings.loginGate;
   const std::string address = hostOf(session.peer);
   if (gate && !gate->enter(address, loginDeadline(session))) {
-    *refusal = failure(kLoginsBusy);
+    *refusal = failure(errors::kLoginsBusy);
     return false;
   }
   const auto start = WireClock::now();
@@ -247,7 +243,7 @@ Outcome handleStatement(Session &session, Statement &statement, const Request &r
       return failed(request, kelserver::failure(kTooManyTexts));
     const std::string_view text = requestText(request);
     if (!charge(session.budget, text.size() + kBoundTextOverhead))
-      return failed(request, kelserver::failure(kSessionMemory));
+      return failed(request, kelserver::failure(errors::kSessionMemory));
     session.boundBytes += text.size() + kBoundTextOverhead;
     statement.boundTexts.emplace_back(text);
     return done(1);
@@ -281,7 +277,7 @@ Outcome handleStatement(Session &session, Statement &statement, const Request &r
     outcome.payload = valuePayload(value);
     // The client queues this warning and still takes the value.
     if (value.truncated)
-      outcome.errors.push_back(kelserver::failure(kValueTruncated));
+      outcome.errors.push_back(kelserver::failure(errors::kValueTruncated));
     return outcome;
   }
   default:
@@ -304,9 +300,9 @@ void settleBoundTexts(Session &session) {
 void explainLimits(Session &session, Outcome &outcome) {
   for (Failure &failure : outcome.errors) {
     if (failure.sqlState == "S1008" && session.watch.why == Interruption::TimedOut)
-      failure = kelserver::failure(kStatementTimeout);
+      failure = kelserver::failure(errors::kStatementTimeout);
     else if (failure.sqlState == "S1001" && session.budget.exceeded)
-      failure = kelserver::failure(kSessionMemory);
+      failure = kelserver::failure(errors::kSessionMemory);
   }
 }
 
