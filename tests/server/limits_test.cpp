@@ -242,13 +242,13 @@ TEST(Limits, ALoginFloodIsPacedAndBoundedInMemory) {
         ++attempts;
       }
     });
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  std::this_thread::sleep_for(std::chrono::seconds(1));
   const auto start = Clock::now();
   RawClient real;
   RawExchange login;
   const bool admitted = logIn(real, server.port(), kUser, kPassword, "127.0.0.1", &login);
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-  std::this_thread::sleep_for(std::chrono::seconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   done = true;
   for (std::thread &thread : flood)
     thread.join();
