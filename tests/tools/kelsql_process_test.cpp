@@ -131,15 +131,41 @@ TEST_F(KelsqlProcess, NoServerListeningIsAConnectionFailure) {
   // The server's port is taken from it: then nothing listens there.
   const int port = server_.port();
   ASSERT_EQ(server_.stop(SIGTERM), 0);
-  const ProgramRun run = runProgram(
-      {kProgram, "-s", "127.0.0.1:" + std::to_string(port), "-u", "x", "--password", "y", "-d",
-       "shop", "--connect-timeout", "1", "-c", "SELECT 1"},
-      "");
-  EXPECT_EQ(run.exitStatus, 2);
-  EXPECT_EQ(run.err, "ERROR 08004 (native 0): Connection refused by the server\n"
-                     "kelsql: could not connect to shop on 127.0.0.1:" +
-                         std::to_string(port) + "\n");
-  EXPECT_EQ(run.out, "");
+  const std::string at = "127.0.0.1:" + std::to_string(port);
+  const std::string refused = "ERROR 08004 (native 0): Connection refused by the server\n"
+                              "kelsql: could not connect to shop on " + at + "\n"
+                              "kelsql: nothing accepts connections at " + at +
+                              ": is the server running, and on this port? "
+                              "(-s HOST:PORT; scripts/run.sh starts one)\n";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string err; // the whole of it, or its start when notice is set
+    bool notice;     // the wait took long enough to be announced
+  } cases[] = {
+      // The default gives up on a refusal before the notice would be due.
+      {{"-s", at}, refused, false},
+      {{"-s", at, "--connect-timeout", "1"}, refused, false},
+      {{"-s", at, "--connect-timeout", "4"},
+       "kelsql: still connecting to shop on " + at +
+           ": the server refuses or has not answered yet; trying for 4 s in all"
+           " (--connect-timeout), Ctrl-C gives up\n" + refused,
+       true},
+      {{"-s", "127.0.0.1:" + std::to_string(port + 1)},
+       "ERROR 08001 (native 0): Invalid server port\n"
+       "kelsql: could not connect to shop on 127.0.0.1:" + std::to_string(port + 1) + "\n"
+       "kelsql: the port of 127.0.0.1:" + std::to_string(port + 1) +
+           " cannot be used: ports are even numbers from 1024 to 5000\n",
+       false},
+  };
+  for (const auto &c : cases) {
+    std::vector<std::string> command = {kProgram, "-u", "x", "--password", "y", "-d", "shop"};
+    command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+    command.insert(command.end(), {"-c", "SELECT 1"});
+    const ProgramRun run = runProgram(command, "");
+    EXPECT_EQ(run.exitStatus, 2) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(run.err, c.err) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(run.out, "");
+  }
 }
 
 TEST_F(KelsqlProcess, ListAndDescribeTables) {

@@ -14,7 +14,7 @@
 namespace kelsql {
 
 // Starts the library (errors queued, not called back) with connectTimeout
-// seconds for connecting (0: the library's default). False when it could
+// seconds of retrying a server that refuses. False when it could
 // not start; its errors are appended.
 bool startLibrary(int connectTimeout, std::vector<QueuedError> *errors);
 

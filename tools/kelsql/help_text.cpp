@@ -19,7 +19,9 @@ connection:
       --create               set the login flag (kelserver: create the
                              database when it does not exist)
       --connect-timeout SECONDS
-                             how long to try a server that refuses (default 30)
+                             how long to retry a server that refuses
+                             (default 1: a refusal is reported within about
+                             two seconds)
 
 input (without -c or -f: standard input, interactive on a terminal):
   -c, --command SQL          run SQL or a meta-command; may be repeated

@@ -1,5 +1,6 @@
 // main.cpp - kelsql: parse the command line, connect, run the input, and
 // turn the outcome into the exit status.
+#include "connecting.h"
 #include "database.h"
 #include "help_text.h"
 #include "interrupt.h"
@@ -28,11 +29,6 @@ std::string historyFile() {
   if (const char *home = std::getenv("HOME"))
     return std::string(home) + "/.kelsql_history";
   return {};
-}
-
-// The server as people name it: the library's default when none was given.
-std::string serverName(const ConnectionOptions &connection) {
-  return connection.server.empty() ? "this computer" : connection.server;
 }
 
 // Runs the -c and -f items in order, until one says \q. A file that cannot
@@ -98,12 +94,13 @@ int main(int argc, char **argv) {
   std::vector<QueuedError> errors;
   Session session;
   const bool connected = startLibrary(connection.connectTimeout, &errors) &&
-                         openLink(connection, password, &session.link, &errors);
+                         connectNoticed(connection, password, &session.link, &errors, std::cerr);
   if (!connected) {
     for (const QueuedError &error : errors)
       std::cerr << errorLine(error);
     std::cerr << "kelsql: could not connect to " << connection.database << " on "
-              << serverName(connection) << "\n";
+              << serverName(connection) << "\n"
+              << connectAdvice(errors, connection);
     stopLibrary();
     return kNoConnection;
   }
