@@ -205,12 +205,14 @@ TEST_F(KelsqlProcess, TimingHelpAndQuit) {
                                     "\\?\n"
                                     "\\q\n"
                                     "SELECT 'never' AS after_quit;\n");
-  const std::regex expected(" one\n-----\n   1\n\\(1 row\\)\nTime: [0-9]+\\.[0-9]{3} ms\n"
-                            "Timing is off\\.\n"
+  // The notices go to standard error, so the results stay as they are.
+  const std::regex expected(" one\n-----\n   1\n\\(1 row\\)\n"
                             " two\n-----\n   2\n\\(1 row\\)\n"
                             "Statements end with ';'[\\s\\S]*\\\\q +quit[\\s\\S]*");
-  EXPECT_TRUE(std::regex_search(run.out, std::regex("^Timing is on\\.\n"))) << run.out;
-  EXPECT_TRUE(std::regex_search(run.out, expected)) << run.out;
+  EXPECT_TRUE(std::regex_match(run.out, expected)) << run.out;
+  EXPECT_TRUE(std::regex_match(
+      run.err, std::regex("Timing is on\\.\nTime: [0-9]+\\.[0-9]{3} ms\nTiming is off\\.\n")))
+      << run.err;
   EXPECT_EQ(run.out.find("after_quit"), std::string::npos) << "nothing runs after \\q";
   EXPECT_EQ(run.exitStatus, 0) << run.err;
 }
@@ -221,7 +223,8 @@ TEST_F(KelsqlProcess, MetaCommandsWithinAStatementRunAtOnceOutsideQuotes) {
                                            "  '\n"
                                            "\\q\n"
                                            "' AS b;\n");
-  EXPECT_EQ(run.out, "Timing is off.\na\tb\n1\t\\n\\\\q\\n\n");
+  EXPECT_EQ(run.out, "a\tb\n1\t\\n\\\\q\\n\n");
+  EXPECT_EQ(run.err, "Timing is off.\n");
   EXPECT_EQ(run.exitStatus, 0) << run.err;
 }
 
@@ -238,7 +241,6 @@ TEST_F(KelsqlProcess, StatementsSpanLinesAndIgnoreSemicolonsInQuotes) {
 TEST_F(KelsqlProcess, EchoShowsEachCommandBeforeItsOutput) {
   const ProgramRun run = kelsql({"--echo"}, "\\timing off\nSELECT 1 AS one,\n  2 AS two; \n");
   EXPECT_EQ(run.out, "shop=> \\timing off\n"
-                     "Timing is off.\n"
                      "shop=> SELECT 1 AS one,\n  2 AS two;\n"
                      " one | two\n-----+-----\n   1 |   2\n(1 row)\n");
   EXPECT_EQ(run.exitStatus, 0) << run.err;
@@ -256,6 +258,91 @@ TEST_F(KelsqlProcess, CommandsAndFilesRunInTheirOrder) {
       "SELECT 'stdin' AS s;");
   std::remove(path);
   EXPECT_EQ(run.out, "c\nfirst\nf\nfile\nf\nstill file\ns\nstdin\nc\nlast\n");
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+}
+
+// A file in a fresh temporary directory, removed with it.
+class TempFiles {
+public:
+  TempFiles() {
+    char pattern[] = "/tmp/kelsql-files-XXXXXX";
+    if (mkdtemp(pattern) != nullptr)
+      dir_ = pattern;
+  }
+  ~TempFiles() {
+    for (const std::string &path : paths_)
+      std::remove(path.c_str());
+    rmdir(dir_.c_str());
+  }
+  std::string write(const std::string &name, const std::string &content) {
+    const std::string path = dir_ + "/" + name;
+    std::ofstream(path) << content;
+    paths_.push_back(path);
+    return path;
+  }
+  std::string path(const std::string &name) {
+    paths_.push_back(dir_ + "/" + name);
+    return paths_.back();
+  }
+
+private:
+  std::string dir_;
+  std::vector<std::string> paths_;
+};
+
+TEST_F(KelsqlProcess, ScriptsStopCommitOrRollBackAndNameTheLineOfEachError) {
+  TempFiles files;
+  const std::string script = files.write("main.sql", "CREATE TABLE t(x INTEGER);\n"
+                                                     "INSERT INTO t VALUES (1);\n"
+                                                     "\n"
+                                                     "SELECT 1 AS a; SELEC 2;\n"
+                                                     "INSERT INTO t VALUES (2);\n"
+                                                     "SELECT\n"
+                                                     "  nope FROM t;\n");
+  const std::string outer = files.write("outer.sql", "SELECT 'outer' AS o;\n\\i " + script + "\n");
+  const std::string syntax =
+      script + ":4: ERROR 37000 (native 1): near \"SELEC\": syntax error\n";
+  const std::string column = script + ":6: ERROR S0022 (native 1): no such column: nope\n";
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string err;
+    std::string rows; // SELECT count(*) FROM t afterwards, or "" when t is gone
+  } cases[] = {
+      {{"-f", script}, 1, syntax + column, "2\n"},
+      {{"--on-error-stop", "-f", script}, 3, syntax, "1\n"},
+      {{"-c", "\\set ON_ERROR_STOP on", "-f", script}, 3, syntax, "1\n"},
+      {{"-c", "\\set ON_ERROR_STOP on", "-c", "\\set ON_ERROR_STOP off", "-f", script},
+       1, syntax + column, "2\n"},
+      {{"--single-transaction", "-f", script},
+       3, syntax + "kelsql: the script's transaction was rolled back\n", ""},
+      {{"-1", "-c", "CREATE TABLE t(x INTEGER)", "-c", "INSERT INTO t VALUES (7)"}, 0, "", "1\n"},
+      {{"--on-error-stop", "-c", "\\i " + outer}, 3, syntax, "1\n"},
+      {{"--on-error-stop", "-c", "\\i " + files.path("missing.sql")},
+       3, "kelsql: cannot read " + files.path("missing.sql") + "\n", ""},
+  };
+  for (const auto &c : cases) {
+    ASSERT_EQ(kelsql({"-c", "DROP TABLE IF EXISTS t"}).exitStatus, 0);
+    const ProgramRun run = kelsql(c.arguments);
+    EXPECT_EQ(run.exitStatus, c.status) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(run.err, c.err) << testing::PrintToString(c.arguments);
+    const ProgramRun count = kelsql({"--csv", "--no-header", "-c", "SELECT count(*) FROM t"});
+    EXPECT_EQ(count.out, c.rows) << testing::PrintToString(c.arguments) << count.err;
+  }
+}
+
+TEST_F(KelsqlProcess, NoHeaderAndOutputToAFile) {
+  TempFiles files;
+  const std::string first = files.path("first.csv");
+  const ProgramRun run = kelsql({"--csv", "-t"}, "SELECT id, name FROM items ORDER BY id;\n"
+                                                 "\\o " + first + "\n"
+                                                 "SELECT 'to the file' AS f;\n"
+                                                 "\\o\n"
+                                                 "SELECT 'back' AS b;\n");
+  EXPECT_EQ(run.out, "1,tea\n2,\"cup, large\"\n3,\"\"\nback\n");
+  std::ifstream file(first);
+  const std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(written, "to the file\n");
   EXPECT_EQ(run.exitStatus, 0) << run.err;
 }
 

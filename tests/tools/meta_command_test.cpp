@@ -59,7 +59,13 @@ TEST(MetaCommand, RefusedWithAReason) {
     const char *line;
     const char *error;
   } cases[] = {
-      {"\\x", "unknown command \\x; \\? lists the commands"},
+      {"\\zz", "unknown command \\zz; \\? lists the commands"},
+      {"\\x maybe", "\\x takes on, off or auto"},
+      {"\\pset border 2", "\\pset knows only pager: \\pset pager on|off"},
+      {"\\set ON_ERROR_STOP", "\\set takes a name and a value, as in \\set ON_ERROR_STOP on"},
+      {"\\i", "\\i takes one file name"},
+      {"\\copy t sideways f", "\\copy takes TABLE from|to FILE [csv|tsv]"},
+      {"\\copy t to f xml", "\\copy takes TABLE from|to FILE [csv|tsv]"},
       {"\\", "unknown command \\; \\? lists the commands"},
       {"\\d a b", "\\d takes one table name"},
       {"\\d \"\"", "\\d takes one table name"},

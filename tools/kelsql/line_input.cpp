@@ -30,9 +30,10 @@ LineInput terminalInput(const std::string &historyFile) {
   return input;
 }
 
-LineInput streamInput(std::istream &stream) {
+LineInput streamInput(std::istream &stream, const std::string &name) {
   LineInput input;
   input.stream = &stream;
+  input.name = name;
   return input;
 }
 

@@ -11,13 +11,15 @@ namespace kelsql {
 struct LineInput {
   std::istream *stream = nullptr; // null: the terminal
   std::string historyFile;        // the terminal's; empty: none kept
+  std::string name;               // a script file's name, for its errors; empty: none
 };
 
 // The terminal, with the history of historyFile loaded when it exists.
 LineInput terminalInput(const std::string &historyFile);
 
-// The lines of stream, no prompt shown.
-LineInput streamInput(std::istream &stream);
+// The lines of stream, no prompt shown; name (a file's) goes before the
+// line number of each error in it.
+LineInput streamInput(std::istream &stream, const std::string &name = "");
 
 enum class ReadResult { Line, Interrupted, End };
 

@@ -21,6 +21,7 @@ using namespace kelsql;
 constexpr int kSuccess = 0;
 constexpr int kStatementFailed = 1;
 constexpr int kNoConnection = 2;
+constexpr int kStoppedAtFailure = 3;
 
 // KELSQL_HISTORY, else ~/.kelsql_history; empty: keep none.
 std::string historyFile() {
@@ -31,25 +32,39 @@ std::string historyFile() {
   return {};
 }
 
-// Runs the -c and -f items in order, until one says \q. A file that cannot
-// be read is a failure, and the next item still runs.
-void runScript(Session *session, const std::vector<ScriptItem> &script) {
+// Runs the -c and -f items in order, until one says \q or a failure stops
+// the script. A file that cannot be read is a failure.
+void runItems(Session *session, const std::vector<ScriptItem> &script) {
   for (const ScriptItem &item : script) {
-    if (session->quit)
+    if (session->quit || session->stopped)
       return;
-    if (item.kind == ScriptItem::Kind::Command) {
+    if (item.kind == ScriptItem::Kind::Command)
       runText(session, item.text);
-    } else if (item.text == "-") {
+    else if (item.text == "-")
       runInput(session, streamInput(std::cin));
-    } else {
-      std::ifstream file(item.text);
-      if (!file) {
-        std::cerr << "kelsql: cannot read " << item.text << "\n";
-        session->failed = true;
-        continue;
-      }
-      runInput(session, streamInput(file));
-    }
+    else
+      runFile(session, item.text);
+  }
+}
+
+// The script, within one transaction when asked: committed when every
+// command succeeded, rolled back at the first failure, which then ends it.
+void runScript(Session *session, const Options &options, const std::vector<ScriptItem> &script) {
+  if (!options.singleTransaction) {
+    runItems(session, script);
+    return;
+  }
+  session->onErrorStop = true;
+  if (!runQuietly(session, "BEGIN")) {
+    session->stopped = true;
+    return;
+  }
+  runItems(session, script);
+  if (session->failed) {
+    runQuietly(session, "ROLLBACK");
+    *session->err << "kelsql: the script's transaction was rolled back\n";
+  } else if (!runQuietly(session, "COMMIT")) {
+    session->stopped = true;
   }
 }
 
@@ -60,6 +75,7 @@ void runInteractive(Session *session, const ConnectionOptions &connection) {
             << serverName(connection) << " as " << connection.user << ".\n"
             << "Type \\? for help, \\q to quit. Statements end with ';'.\n";
   catchInterrupts();
+  session->interactive = true;
   const LineInput input = terminalInput(historyFile());
   runInput(session, input);
   closeInput(input);
@@ -109,16 +125,24 @@ int main(int argc, char **argv) {
   session.format = options.format;
   session.nullText = options.nullText;
   session.echo = options.echo;
+  session.header = options.header;
+  session.onErrorStop = options.onErrorStop;
+  session.connection = connection;
+  session.password = password;
   session.out = &std::cout;
+  session.standardOut = &std::cout;
   session.err = &std::cerr;
-  if (!options.script.empty())
-    runScript(&session, options.script);
-  else if (isatty(STDIN_FILENO))
+  const bool terminal = options.script.empty() && isatty(STDIN_FILENO);
+  if (terminal)
     runInteractive(&session, connection);
+  else if (!options.script.empty())
+    runScript(&session, options, options.script);
   else
-    runInput(&session, streamInput(std::cin));
+    runScript(&session, options, {ScriptItem{ScriptItem::Kind::File, "-"}});
 
   closeLink(&session.link);
   stopLibrary();
+  if (session.stopped)
+    return kStoppedAtFailure;
   return session.failed ? kStatementFailed : kSuccess;
 }

@@ -38,6 +38,10 @@ struct Options {
   OutputFormat format = OutputFormat::Aligned;
   std::string nullText = "(null)"; // how NULL looks in aligned output
   bool echo = false;               // show each command before its output
+  bool header = true;              // --no-header: CSV and TSV rows alone
+  bool onErrorStop = false;        // a failed command ends the script
+  bool singleTransaction = false;  // the script commits whole or not at all
+  bool strict = false;             // warnings fail the script as errors do
 };
 
 enum class Action { Run, Help, Version, Fail };

@@ -49,14 +49,15 @@ std::string countLine(std::size_t rows) {
 // A header line and one line per row, each cell written by field and the
 // cells joined by separator.
 template <typename Field>
-std::string delimited(const ResultTable &table, char separator, Field field) {
+std::string delimited(const ResultTable &table, bool header, char separator, Field field) {
   std::string out;
-  for (std::size_t c = 0; c < table.columns.size(); ++c) {
+  for (std::size_t c = 0; header && c < table.columns.size(); ++c) {
     if (c > 0)
       out += separator;
     out += field(Cell(table.columns[c].name));
   }
-  out += '\n';
+  if (header)
+    out += '\n';
   for (const std::vector<Cell> &row : table.rows) {
     for (std::size_t c = 0; c < row.size(); ++c) {
       if (c > 0)
@@ -152,14 +153,19 @@ std::string alignedTable(const ResultTable &table, std::string_view nullText) {
   return out + countLine(table.rows.size());
 }
 
-std::string csvTable(const ResultTable &table) { return delimited(table, ',', csvField); }
+std::string csvTable(const ResultTable &table, bool header) {
+  return delimited(table, header, ',', csvField);
+}
 
-std::string tsvTable(const ResultTable &table) { return delimited(table, '\t', tsvField); }
+std::string tsvTable(const ResultTable &table, bool header) {
+  return delimited(table, header, '\t', tsvField);
+}
 
-std::string formatTable(const ResultTable &table, OutputFormat format, std::string_view nullText) {
+std::string formatTable(const ResultTable &table, OutputFormat format, std::string_view nullText,
+                        bool header) {
   switch (format) {
-  case OutputFormat::Csv: return csvTable(table);
-  case OutputFormat::Tsv: return tsvTable(table);
+  case OutputFormat::Csv: return csvTable(table, header);
+  case OutputFormat::Tsv: return tsvTable(table, header);
   case OutputFormat::Aligned: break;
   }
   return alignedTable(table, nullText);

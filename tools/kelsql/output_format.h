@@ -17,19 +17,21 @@ namespace kelsql {
 // on one line, and a closing "(N rows)" line.
 std::string alignedTable(const ResultTable &table, std::string_view nullText);
 
-// CSV for programs: a header line, then one line per row; a field is quoted
+// CSV for programs: a header line (unless header is false), then one line per row; a field is quoted
 // when it holds a comma, a quote, a line break, when it is empty (so "" is
 // the empty text) or when it is blank at either end. NULL is a bare empty
 // field.
-std::string csvTable(const ResultTable &table);
+std::string csvTable(const ResultTable &table, bool header = true);
 
-// Tab-separated values: a header line, then one line per row; NULL is \N and
+// Tab-separated values: a header line (unless header is false), then one line per row; NULL is \N and
 // a backslash, tab, line feed or carriage return in a value is escaped as
 // \\, \t, \n or \r.
-std::string tsvTable(const ResultTable &table);
+std::string tsvTable(const ResultTable &table, bool header = true);
 
-// The table in the format asked for.
-std::string formatTable(const ResultTable &table, OutputFormat format, std::string_view nullText);
+// The table in the format asked for; header false leaves the column names
+// out of CSV and TSV.
+std::string formatTable(const ResultTable &table, OutputFormat format, std::string_view nullText,
+                        bool header = true);
 
 // What a statement without a result set did, with its line end: "N rows
 // changed" ("1 row changed") after a change or when sql starts with a word

@@ -7,6 +7,7 @@
 #include "output_format.h"
 #include "statement_splitter.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <sstream>
@@ -17,15 +18,31 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Prints the time since started when timing is on: among the results in
-// aligned output, on standard error otherwise, so CSV and TSV stay data.
+// The deepest \i within \i; deeper is taken for a file including itself.
+constexpr int kMostIncludes = 16;
+
+// Records a failure; with onErrorStop a script ends there.
+void noteFailure(Session *session) {
+  session->failed = true;
+  if (session->onErrorStop && !session->interactive)
+    session->stopped = true;
+}
+
+// A notice for the person, never mixed into the results.
+void notice(Session *session, const std::string &text) {
+  *session->err << text << "\n";
+  session->err->flush();
+}
+
+// Prints the time since started when timing is on, on standard error so
+// results stay data.
 void showTime(Session *session, Clock::time_point started) {
   if (!session->timing)
     return;
   const double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
   char text[64];
-  std::snprintf(text, sizeof text, "Time: %.3f ms\n", ms);
-  (session->format == OutputFormat::Aligned ? *session->out : *session->err) << text;
+  std::snprintf(text, sizeof text, "Time: %.3f ms", ms);
+  notice(session, text);
 }
 
 // Prints what running one command (sql, or empty for a catalog listing)
@@ -33,17 +50,18 @@ void showTime(Session *session, Clock::time_point started) {
 template <typename Shape>
 void show(Session *session, const std::string &sql, const Outcome &outcome, Shape shape) {
   if (outcome.ok && outcome.hasResult)
-    *session->out << formatTable(shape(outcome.table), session->format, session->nullText);
+    *session->out << formatTable(shape(outcome.table), session->format, session->nullText,
+                                 session->header);
   else if (outcome.ok && session->format == OutputFormat::Aligned)
     *session->out << changeSummary(sql, outcome.rowsChanged);
   session->out->flush();
   for (const QueuedError &error : outcome.errors)
-    *session->err << errorLine(error);
+    *session->err << session->where << errorLine(error);
   if (outcome.interrupted)
     *session->err << "\nkelsql: interrupted; the rows are not shown\n"; // after the ^C
-  if (!outcome.ok)
-    session->failed = true;
   session->err->flush();
+  if (!outcome.ok)
+    noteFailure(session);
 }
 
 // The result set as the server sent it.
@@ -66,9 +84,9 @@ void runStatement(Session *session, const std::string &sql) {
 
 // Reports a failure found by kelsql itself.
 void fail(Session *session, const std::string &reason) {
-  *session->err << "kelsql: " << reason << "\n";
+  *session->err << "kelsql: " << session->where << reason << "\n";
   session->err->flush();
-  session->failed = true;
+  noteFailure(session);
 }
 
 // \d TABLE. The catalog lists no columns for a table that does not exist,
@@ -80,6 +98,38 @@ void describe(Session *session, const std::string &table) {
     return;
   }
   show(session, "", outcome, columnsView);
+}
+
+// \set NAME VALUE, for the variables kelsql knows.
+void setVariable(Session *session, const std::string &name, const std::string &value) {
+  if (name != "ON_ERROR_STOP") {
+    fail(session, "unknown variable " + name + "; kelsql knows ON_ERROR_STOP");
+    return;
+  }
+  std::string lowered = value;
+  std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (lowered == "on" || lowered == "1" || lowered == "true")
+    session->onErrorStop = true;
+  else if (lowered == "off" || lowered == "0" || lowered == "false")
+    session->onErrorStop = false;
+  else
+    fail(session, "ON_ERROR_STOP takes on or off");
+}
+
+// \o FILE sends results there; \o alone back to standard output.
+void redirect(Session *session, const std::string &file) {
+  if (session->outFile.is_open())
+    session->outFile.close();
+  session->out = session->standardOut;
+  if (file.empty())
+    return;
+  session->outFile.open(file, std::ios::out | std::ios::trunc);
+  if (!session->outFile) {
+    fail(session, "cannot write " + file + "; results go to standard output");
+    return;
+  }
+  session->out = &session->outFile;
 }
 
 // Runs a line for which isMetaCommand holds.
@@ -99,70 +149,137 @@ void runMeta(Session *session, const std::string &line) {
   case MetaKind::Timing:
     session->timing = command.timing == Switch::Toggle ? !session->timing
                                                        : command.timing == Switch::On;
-    *session->out << "Timing is " << (session->timing ? "on" : "off") << ".\n";
-    session->out->flush();
+    notice(session, std::string("Timing is ") + (session->timing ? "on." : "off."));
     return;
+  case MetaKind::Set: setVariable(session, command.name, command.value); return;
+  case MetaKind::Include: runFile(session, command.file); return;
+  case MetaKind::Output: redirect(session, command.file); return;
   case MetaKind::Quit: session->quit = true; return;
   case MetaKind::Help:
     *session->out << sessionHelpText();
     session->out->flush();
     return;
+  case MetaKind::ListViews:
+  case MetaKind::Expanded:
+  case MetaKind::Pager:
+  case MetaKind::Connect:
+  case MetaKind::Bind:
+  case MetaKind::Copy: fail(session, "not available yet"); return;
   case MetaKind::Invalid: fail(session, command.error); return;
   }
 }
 
-// Takes one line into pending, the text of the statement under way, and
-// runs whatever the line completes. A meta-command within a statement runs
-// at once and leaves the statement as it was, unless a quote or comment is
-// open.
-void feedLine(Session *session, std::string *pending, const std::string &line) {
-  const bool midStatement = !pending->empty();
+// "NAME:LINE: " for a named input, "" otherwise.
+std::string place(const LineInput &input, long line) {
+  if (input.name.empty())
+    return "";
+  return input.name + ":" + std::to_string(line) + ": ";
+}
+
+long linesIn(const std::string &text, std::size_t end) {
+  return static_cast<long>(std::count(text.begin(), text.begin() + static_cast<long>(end), '\n'));
+}
+
+// The statement under way: its text so far and the line it starts on.
+struct Pending {
+  std::string text;
+  long firstLine = 0;
+};
+
+// Takes line number lineNumber into pending and runs whatever the line
+// completes. A meta-command within a statement runs at once and leaves the
+// statement as it was, unless a quote or comment is open.
+void feedLine(Session *session, const LineInput &input, Pending *pending, const std::string &line,
+              long lineNumber) {
+  const bool midStatement = !pending->text.empty();
   if (isMetaCommand(line, midStatement) &&
-      !(midStatement && splitStatements(*pending).restIsOpen)) {
+      !(midStatement && splitStatements(pending->text).restIsOpen)) {
+    session->where = place(input, lineNumber);
     runMeta(session, line);
     return;
   }
-  *pending += line;
-  *pending += '\n';
-  SplitText split = splitStatements(*pending);
-  *pending = split.restIsEmpty ? std::string() : std::move(split.rest);
-  for (const std::string &statement : split.statements) {
-    if (session->quit)
-      return;
-    runStatement(session, statement);
+  if (pending->text.empty())
+    pending->firstLine = lineNumber;
+  pending->text += line;
+  pending->text += '\n';
+  SplitText split = splitStatements(pending->text);
+  for (std::size_t i = 0; i < split.statements.size(); ++i) {
+    if (session->quit || session->stopped)
+      break;
+    session->where = place(input, pending->firstLine + linesIn(pending->text, split.starts[i]));
+    runStatement(session, split.statements[i]);
+  }
+  if (split.restIsEmpty) {
+    pending->text.clear();
+  } else {
+    pending->firstLine += linesIn(pending->text, pending->text.size() - split.rest.size());
+    pending->text = std::move(split.rest);
   }
 }
 
 // Runs the statement that input ended in the middle of, if any.
-void finishInput(Session *session, const std::string &pending) {
-  const std::string statement = unfinishedStatement(pending);
-  if (!statement.empty() && !session->quit)
-    runStatement(session, statement);
+void finishInput(Session *session, const LineInput &input, const Pending &pending) {
+  const std::string statement = unfinishedStatement(pending.text);
+  if (statement.empty() || session->quit || session->stopped)
+    return;
+  const std::size_t at = pending.text.find(statement);
+  session->where = place(input, pending.firstLine + linesIn(pending.text, at));
+  runStatement(session, statement);
 }
 
 } // namespace
 
 void runInput(Session *session, const LineInput &input) {
-  std::string pending;
+  Pending pending;
   std::string line;
-  while (!session->quit) {
-    const std::string prompt = session->database + (pending.empty() ? "=> " : "-> ");
+  long lineNumber = 0;
+  while (!session->quit && !session->stopped) {
+    const std::string prompt = session->database + (pending.text.empty() ? "=> " : "-> ");
     const ReadResult read = readLine(input, prompt, &line);
     if (read == ReadResult::End)
       break;
+    ++lineNumber;
     if (read == ReadResult::Interrupted) {
-      pending.clear(); // the statement being typed is dropped
+      pending.text.clear(); // the statement being typed is dropped
       *session->out << "\n";
       continue;
     }
-    feedLine(session, &pending, line);
+    feedLine(session, input, &pending, line, lineNumber);
   }
-  finishInput(session, pending);
+  finishInput(session, input, pending);
+  session->where.clear();
 }
 
 void runText(Session *session, const std::string &text) {
   std::istringstream lines(text);
   runInput(session, streamInput(lines));
+}
+
+void runFile(Session *session, const std::string &name) {
+  if (session->includeDepth >= kMostIncludes) {
+    fail(session, "files include each other too deeply at " + name);
+    return;
+  }
+  std::ifstream file(name);
+  if (!file) {
+    fail(session, "cannot read " + name);
+    return;
+  }
+  const std::string outer = session->where;
+  ++session->includeDepth;
+  runInput(session, streamInput(file, name));
+  --session->includeDepth;
+  session->where = outer;
+}
+
+bool runQuietly(Session *session, const std::string &sql) {
+  const Outcome outcome = runSql(session->link, sql);
+  for (const QueuedError &error : outcome.errors)
+    *session->err << errorLine(error);
+  session->err->flush();
+  if (!outcome.ok)
+    session->failed = true;
+  return outcome.ok;
 }
 
 } // namespace kelsql
