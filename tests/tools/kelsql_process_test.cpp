@@ -331,6 +331,33 @@ TEST_F(KelsqlProcess, ScriptsStopCommitOrRollBackAndNameTheLineOfEachError) {
   }
 }
 
+TEST_F(KelsqlProcess, ExpandedDisplay) {
+  const char *records = "-[ RECORD 1 ]\nid   | 1\nname | tea\n-[ RECORD 2 ]\nid   | 2\nname | cup, large\n";
+  const char *table = " id | name\n----+------------\n  1 | tea\n  2 | cup, large\n(2 rows)\n";
+  const struct {
+    const char *command;
+    const char *columns; // COLUMNS, the width \x auto compares with
+    const char *out;
+    const char *err;
+  } cases[] = {
+      {"\\x", "80", records, "Expanded display is on.\n"},
+      {"\\x on", "80", records, "Expanded display is on.\n"},
+      {"\\x off", "80", table, "Expanded display is off.\n"},
+      {"\\x auto", "80", table, "Expanded display is used automatically.\n"},
+      {"\\x auto", "16", records, "Expanded display is used automatically.\n"},
+      {"\\x auto", "17", table, "Expanded display is used automatically.\n"},
+  };
+  for (const auto &c : cases) {
+    const ProgramRun run = runProgram(
+        {kProgram, "-s", serverString(), "-u", kelserver::test::kUser, "-d", "shop"},
+        std::string(c.command) + "\nSELECT id, name FROM items WHERE id < 3 ORDER BY id;\n",
+        {std::string("KELSQL_PASSWORD=") + kelserver::test::kPassword,
+         std::string("COLUMNS=") + c.columns});
+    EXPECT_EQ(run.out, c.out) << c.command << " " << c.columns;
+    EXPECT_EQ(run.err, c.err) << c.command << " " << c.columns;
+  }
+}
+
 TEST_F(KelsqlProcess, NoHeaderAndOutputToAFile) {
   TempFiles files;
   const std::string first = files.path("first.csv");
@@ -379,6 +406,52 @@ TEST(KelsqlErrorQueue, EveryQueuedErrorInQueueOrder) {
     const ProgramRun run = runProgram(command, "");
     EXPECT_EQ(run.exitStatus, c.status) << run.err;
     EXPECT_EQ(run.err.substr(0, c.err.size()), c.err);
+    peer.finish();
+  }
+}
+
+// A warning queued by a successful value fetch, as a server sends one
+// before the final reply of a text it cut: the value is marked in a table,
+// reported on standard error with its place in CSV, and a failure only
+// with --strict.
+TEST(KelsqlWarnings, ACutValueIsMarkedAndReported) {
+  using namespace kel::test;
+  const Bytes column = {12, 20, 0, 1, 0, 'n', 'a', 'm', 'e', 0, 't', 0, 'V', 'A', 'R', 0};
+  const Bytes value = {12, 0, 0, 0, 'a', 'b', 'c', 0};
+  const Script script =
+      acceptLogin() + Script{receive(), done(7),               // the statement
+                             receive(), done(1),               // the SELECT
+                             receive(), done(1),               // one column
+                             receive(), done(1, column),       // named "name"
+                             receive(), done(1),               // row 1
+                             receive(), error("01004", "String data, right truncated", 0),
+                             done(1, value),                   // its value, cut
+                             receive(), done(0),               // no more rows
+                             receive(), done(1),               // cursor closed
+                             receive(), done(1),               // statement deleted
+                             closeConnection()};
+  const char *warning = "WARNING 01004 (native 0): String data, right truncated";
+  const struct {
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {{"--csv"}, 0, "name\nabc\n", std::string(warning) + " (row 1, column name)\n"},
+      {{"--tsv", "--strict"}, 1, "name\nabc\n", std::string(warning) + " (row 1, column name)\n"},
+      {{}, 0, " name\n------\n abc\xE2\x80\xA6\n(1 row)\n",
+       std::string(warning) + " (values marked \xE2\x80\xA6)\n"},
+  };
+  for (const auto &c : cases) {
+    FakePeer peer;
+    peer.serve(script);
+    std::vector<std::string> command = {kProgram, "-s", peer.server(), "-u", "u", "--password",
+                                        "p", "-d", "db", "-c", "SELECT name FROM t"};
+    command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+    const ProgramRun run = runProgram(command, "");
+    EXPECT_EQ(run.exitStatus, c.status) << testing::PrintToString(c.arguments) << run.err;
+    EXPECT_EQ(run.out, c.out) << testing::PrintToString(c.arguments);
+    EXPECT_EQ(run.err, c.err) << testing::PrintToString(c.arguments);
     peer.finish();
   }
 }

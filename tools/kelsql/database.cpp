@@ -8,9 +8,21 @@ namespace kelsql {
 
 namespace {
 
+// Moves the records a successful call left queued into outcome's warnings,
+// for the value at row (from 1) and column when it was a value's call.
+// Records of another class are kept as they are, as warnings too: the call
+// succeeded.
+void takeWarnings(Outcome *outcome, std::size_t row = 0, const std::string &column = "") {
+  std::vector<QueuedError> records;
+  takeQueuedErrors(&records);
+  for (QueuedError &record : records)
+    outcome->warnings.push_back({std::move(record), row, column});
+}
+
 // Reads the result of the command just executed on link's statement into
 // outcome: the columns, then row after row, each value by its row id.
 bool readResult(const Link &link, Outcome *outcome) {
+  takeWarnings(outcome);
   const std::int32_t columns = KelDBC_ColCount(link.handle, link.statement);
   if (columns < 0)
     return false;
@@ -39,6 +51,7 @@ bool readResult(const Link &link, Outcome *outcome) {
       return false;
     if (row == 0)
       return true;
+    takeWarnings(outcome);
     if (interruptPending()) {
       outcome->interrupted = true;
       return false;
@@ -51,6 +64,10 @@ bool readResult(const Link &link, Outcome *outcome) {
       if (got < 0)
         return false;
       cells.push_back(got == 0 ? Cell() : Cell(valueText(sqlType, buffer)));
+      const std::size_t before = outcome->warnings.size();
+      takeWarnings(outcome, table.rows.size() + 1, table.columns[static_cast<std::size_t>(c - 1)].name);
+      if (outcome->warnings.size() > before)
+        table.flagged.emplace_back(table.rows.size(), static_cast<std::size_t>(c - 1));
     }
     table.rows.push_back(std::move(cells));
   }
@@ -61,7 +78,10 @@ bool readResult(const Link &link, Outcome *outcome) {
 Outcome finish(const Link &link, bool executed) {
   Outcome outcome;
   outcome.ok = executed && readResult(link, &outcome);
-  takeQueuedErrors(&outcome.errors);
+  if (outcome.ok)
+    takeWarnings(&outcome);
+  else
+    takeQueuedErrors(&outcome.errors);
   if (!outcome.ok)
     outcome.hasResult = false;
   KelDBC_CloseCursor(link.handle, link.statement);

@@ -35,6 +35,13 @@ bool openLink(const ConnectionOptions &options, const std::string &password, Lin
 // Deletes the statement and closes the connection; link is closed after.
 void closeLink(Link *link);
 
+// A warning record queued by a successful call, and what it came with.
+struct Warning {
+  QueuedError record;
+  std::size_t row = 0;  // the value's row (from 1); 0: not a value's
+  std::string column;   // the value's column name
+};
+
 // What running one command gave.
 struct Outcome {
   bool ok = false;
@@ -43,6 +50,7 @@ struct Outcome {
   long rowsChanged = 0;             // when there is no result set
   bool interrupted = false;         // Ctrl-C stopped the reading of rows
   std::vector<QueuedError> errors;  // all that were queued, oldest first
+  std::vector<Warning> warnings;    // queued by calls that succeeded
 };
 
 // Executes sql and reads its whole result set, or its count of changed

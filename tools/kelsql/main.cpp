@@ -9,6 +9,7 @@
 #include "password_prompt.h"
 #include "session.h"
 
+#include <clocale>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -87,6 +88,11 @@ void runInteractive(Session *session, const ConnectionOptions &connection) {
 } // namespace
 
 int main(int argc, char **argv) {
+  // Text is UTF-8 in and out: the user's locale, or C.UTF-8 for its
+  // characters when the user's knows none beyond ASCII.
+  std::setlocale(LC_ALL, "");
+  if (MB_CUR_MAX == 1)
+    std::setlocale(LC_CTYPE, "C.UTF-8");
   const ParsedCommandLine parsed = parseCommandLine(
       std::vector<std::string>(argv, argv + argc), [](const char *name) { return std::getenv(name); });
   switch (parsed.action) {
@@ -126,6 +132,7 @@ int main(int argc, char **argv) {
   session.nullText = options.nullText;
   session.echo = options.echo;
   session.header = options.header;
+  session.strict = options.strict;
   session.onErrorStop = options.onErrorStop;
   session.connection = connection;
   session.password = password;

@@ -5,12 +5,15 @@
 #include "help_text.h"
 #include "meta_command.h"
 #include "output_format.h"
+#include "pager.h"
 #include "statement_splitter.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
+#include <unistd.h>
 
 namespace kelsql {
 
@@ -45,18 +48,69 @@ void showTime(Session *session, Clock::time_point started) {
   notice(session, text);
 }
 
+// The result set as text in the session's format; aligned tables turn to
+// records with \x on, or with \x auto when wider than the screen.
+std::string tableText(const Session &session, const ResultTable &table) {
+  if (session.format != OutputFormat::Aligned)
+    return formatTable(table, session.format, session.nullText, session.header);
+  if (session.expanded == Switch::On)
+    return expandedTable(table, session.nullText);
+  std::string aligned = alignedTable(table, session.nullText);
+  if (session.expanded == Switch::Auto) {
+    const int columns = outputColumns();
+    if (columns > 0 && alignedWidth(aligned) > static_cast<std::size_t>(columns))
+      return expandedTable(table, session.nullText);
+  }
+  return aligned;
+}
+
+// Writes results; on an interactive terminal, text taller than the screen
+// goes through the pager unless \pset pager off.
+void writeResults(Session *session, const std::string &text) {
+  if (session->interactive && session->pager && session->out == session->standardOut) {
+    const TerminalSize size = terminalSize(STDOUT_FILENO);
+    const long lines = std::count(text.begin(), text.end(), '\n');
+    if (size.rows > 0 && lines >= size.rows - 1) {
+      const std::string pager = pagerCommand(std::getenv("PAGER"), std::getenv("PATH"));
+      if (!pager.empty() && showInPager(pager, text))
+        return;
+    }
+  }
+  *session->out << text;
+}
+
+// The warnings of a successful command, on standard error: each with its
+// value's place for programs reading CSV or TSV; once per kind in an aligned
+// table, where the values are marked.
+void showWarnings(Session *session, const std::vector<Warning> &warnings) {
+  std::vector<std::string> shown;
+  for (const Warning &warning : warnings) {
+    std::string line = session->where + warningLine(warning.record);
+    if (session->format != OutputFormat::Aligned && warning.row > 0)
+      line += " (row " + std::to_string(warning.row) + ", column " + warning.column + ")";
+    else if (warning.row > 0)
+      line += " (values marked \xE2\x80\xA6)";
+    if (std::find(shown.begin(), shown.end(), line) != shown.end())
+      continue;
+    shown.push_back(line);
+    *session->err << line << "\n";
+  }
+  if (!warnings.empty() && session->strict)
+    noteFailure(session);
+}
+
 // Prints what running one command (sql, or empty for a catalog listing)
 // gave; shape turns a result set into the table shown.
 template <typename Shape>
 void show(Session *session, const std::string &sql, const Outcome &outcome, Shape shape) {
   if (outcome.ok && outcome.hasResult)
-    *session->out << formatTable(shape(outcome.table), session->format, session->nullText,
-                                 session->header);
+    writeResults(session, tableText(*session, shape(outcome.table)));
   else if (outcome.ok && session->format == OutputFormat::Aligned)
     *session->out << changeSummary(sql, outcome.rowsChanged);
   session->out->flush();
   for (const QueuedError &error : outcome.errors)
     *session->err << session->where << errorLine(error);
+  showWarnings(session, outcome.warnings);
   if (outcome.interrupted)
     *session->err << "\nkelsql: interrupted; the rows are not shown\n"; // after the ^C
   session->err->flush();
@@ -159,9 +213,21 @@ void runMeta(Session *session, const std::string &line) {
     *session->out << sessionHelpText();
     session->out->flush();
     return;
-  case MetaKind::ListViews:
   case MetaKind::Expanded:
+    session->expanded = command.timing == Switch::Toggle
+                            ? (session->expanded == Switch::Off ? Switch::On : Switch::Off)
+                            : command.timing;
+    notice(session, std::string("Expanded display is ") +
+                        (session->expanded == Switch::On    ? "on."
+                         : session->expanded == Switch::Off ? "off."
+                                                            : "used automatically."));
+    return;
   case MetaKind::Pager:
+    session->pager = command.timing == Switch::Toggle ? !session->pager
+                                                      : command.timing == Switch::On;
+    notice(session, std::string("Pager usage is ") + (session->pager ? "on." : "off."));
+    return;
+  case MetaKind::ListViews:
   case MetaKind::Connect:
   case MetaKind::Bind:
   case MetaKind::Copy: fail(session, "not available yet"); return;

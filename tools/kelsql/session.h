@@ -5,6 +5,7 @@
 
 #include "database.h"
 #include "line_input.h"
+#include "meta_command.h"
 #include "options.h"
 
 #include <fstream>
@@ -22,6 +23,9 @@ struct Session {
   std::string nullText;
   bool header = true; // column names before CSV and TSV rows
   bool timing = false;
+  Switch expanded = Switch::Off; // \x: Off, On or Auto
+  bool pager = true;             // \pset pager: long results through PAGER
+  bool strict = false;           // a warning is a failure
   bool echo = false;           // show each command before running it
   bool onErrorStop = false;    // a failure ends the script
   bool interactive = false;    // a person types; failures never end the session
