@@ -151,4 +151,30 @@ Outcome runColumnListing(const Link &link, const std::string &table) {
   return finish(link, executed);
 }
 
+namespace {
+
+std::vector<std::string> firstColumn(const Outcome &outcome) {
+  std::vector<std::string> values;
+  if (!outcome.ok || !outcome.hasResult)
+    return values;
+  for (const std::vector<Cell> &row : outcome.table.rows)
+    if (!row.empty() && row[0])
+      values.push_back(*row[0]);
+  return values;
+}
+
+} // namespace
+
+CatalogNames readCatalogNames(const Link &link) {
+  CatalogNames names;
+  names.loaded = true;
+  names.tables = firstColumn(runSql(
+      link, "SELECT name FROM sqlite_master WHERE type IN ('table', 'view') "
+            "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY name"));
+  names.columns = firstColumn(runSql(
+      link, "SELECT DISTINCT c.name FROM sqlite_master AS m, pragma_table_info(m.name) AS c "
+            "WHERE m.type IN ('table', 'view') ORDER BY c.name"));
+  return names;
+}
+
 } // namespace kelsql

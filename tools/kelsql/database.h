@@ -3,6 +3,7 @@
 #ifndef KELSQL_DATABASE_H
 #define KELSQL_DATABASE_H
 
+#include "completion.h"
 #include "options.h"
 #include "queued_errors.h"
 #include "result_table.h"
@@ -62,6 +63,12 @@ Outcome runTableListing(const Link &link);
 
 // The library's listing of table's columns, read as runSql reads.
 Outcome runColumnListing(const Link &link, const std::string &table);
+
+// The names of the database's tables and views and of all their columns,
+// read with SQL the server passes through; loaded is true even when
+// reading failed (then the lists are empty), so a failure is not retried
+// at every Tab.
+CatalogNames readCatalogNames(const Link &link);
 
 } // namespace kelsql
 

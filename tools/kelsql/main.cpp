@@ -78,7 +78,11 @@ void runInteractive(Session *session, const ConnectionOptions &connection) {
   catchInterrupts();
   session->interactive = true;
   const LineInput input = terminalInput(historyFile());
+  setCompleter([session](const std::string &line, std::size_t start, const std::string &word) {
+    return completeInSession(session, line, start, word);
+  });
   runInput(session, input);
+  setCompleter(nullptr);
   closeInput(input);
   if (!session->quit)
     std::cout << "\n"; // after the ^D, so the shell's prompt starts a line

@@ -9,6 +9,7 @@
 #include "statement_splitter.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -127,9 +128,22 @@ void echo(Session *session, const std::string &command) {
     *session->out << session->database << "=> " << command << "\n";
 }
 
+// True for a statement that may create, drop or rename a table or column.
+bool changesNames(const std::string &sql) {
+  std::string verb;
+  for (char c : sql) {
+    if (!std::isalpha(static_cast<unsigned char>(c)))
+      break;
+    verb += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return verb == "CREATE" || verb == "DROP" || verb == "ALTER";
+}
+
 // Runs one SQL statement and shows what it gave.
 void runStatement(Session *session, const std::string &sql) {
   echo(session, sql + ";");
+  if (changesNames(sql))
+    session->names.loaded = false;
   const Clock::time_point started = Clock::now();
   const Outcome outcome = runSql(session->link, sql);
   show(session, sql, outcome, asIs);
@@ -246,11 +260,21 @@ long linesIn(const std::string &text, std::size_t end) {
   return static_cast<long>(std::count(text.begin(), text.begin() + static_cast<long>(end), '\n'));
 }
 
-// The statement under way: its text so far and the line it starts on.
+// The statement under way: its text so far and the line it starts on; the
+// lines as typed, for the history.
 struct Pending {
   std::string text;
   long firstLine = 0;
+  std::string typed;
 };
+
+// Puts the lines of a finished command into the history as one entry:
+// joined by blanks, or by line ends when a "--" comment would swallow the
+// rest.
+void rememberTyped(const LineInput &input, Pending *pending) {
+  remember(input, pending->typed);
+  pending->typed.clear();
+}
 
 // Takes line number lineNumber into pending and runs whatever the line
 // completes. A meta-command within a statement runs at once and leaves the
@@ -261,11 +285,15 @@ void feedLine(Session *session, const LineInput &input, Pending *pending, const 
   if (isMetaCommand(line, midStatement) &&
       !(midStatement && splitStatements(pending->text).restIsOpen)) {
     session->where = place(input, lineNumber);
+    remember(input, line);
     runMeta(session, line);
     return;
   }
   if (pending->text.empty())
     pending->firstLine = lineNumber;
+  if (!pending->typed.empty())
+    pending->typed += pending->typed.find("--") == std::string::npos ? " " : "\n";
+  pending->typed += line;
   pending->text += line;
   pending->text += '\n';
   SplitText split = splitStatements(pending->text);
@@ -277,6 +305,7 @@ void feedLine(Session *session, const LineInput &input, Pending *pending, const 
   }
   if (split.restIsEmpty) {
     pending->text.clear();
+    rememberTyped(input, pending);
   } else {
     pending->firstLine += linesIn(pending->text, pending->text.size() - split.rest.size());
     pending->text = std::move(split.rest);
@@ -307,6 +336,7 @@ void runInput(Session *session, const LineInput &input) {
     ++lineNumber;
     if (read == ReadResult::Interrupted) {
       pending.text.clear(); // the statement being typed is dropped
+      pending.typed.clear();
       *session->out << "\n";
       continue;
     }
@@ -314,6 +344,13 @@ void runInput(Session *session, const LineInput &input) {
   }
   finishInput(session, input, pending);
   session->where.clear();
+}
+
+std::vector<std::string> completeInSession(Session *session, const std::string &line,
+                                           std::size_t start, const std::string &word) {
+  if (!session->names.loaded && session->link.handle != nullptr)
+    session->names = readCatalogNames(session->link);
+  return completions(line, start, word, session->names);
 }
 
 void runText(Session *session, const std::string &text) {

@@ -3,6 +3,7 @@
 #ifndef KELSQL_SESSION_H
 #define KELSQL_SESSION_H
 
+#include "completion.h"
 #include "database.h"
 #include "line_input.h"
 #include "meta_command.h"
@@ -35,6 +36,7 @@ struct Session {
   std::ostream *standardOut = nullptr; // where out returns after \o alone
   std::string where;           // "FILE:LINE: " of the command running, or ""
   int includeDepth = 0;        // \i within \i
+  CatalogNames names;          // for completion; read when first needed
   bool failed = false;         // some statement or meta-command failed
   bool stopped = false;        // a failure ended the script (onErrorStop)
   bool quit = false;           // \q was given
@@ -46,6 +48,11 @@ struct Session {
 // "->" for a continued one. Errors from a named input say its name and the
 // line where the failed command starts.
 void runInput(Session *session, const LineInput &input);
+
+// The words Tab offers for word at byte start of line, the catalog's names
+// read (through session's connection) when not yet known.
+std::vector<std::string> completeInSession(Session *session, const std::string &line,
+                                           std::size_t start, const std::string &word);
 
 // Runs text, a -c argument, as if its lines were read from input.
 void runText(Session *session, const std::string &text);
