@@ -9,6 +9,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
+#include <thread>
 #include <unistd.h>
 
 namespace kelsql::test {
@@ -408,6 +409,53 @@ TEST(KelsqlErrorQueue, EveryQueuedErrorInQueueOrder) {
     EXPECT_EQ(run.err.substr(0, c.err.size()), c.err);
     peer.finish();
   }
+}
+
+// A server that goes away between two commands (here: closes the
+// connection while the first one's cursor is closed) is noticed at the
+// second, which opens a new connection, says so, and runs.
+TEST(KelsqlReconnect, ALostConnectionIsOpenedAgainAtTheNextCommand) {
+  using namespace kel::test;
+  const Script statement = {receive(), done(1),  // executed
+                            receive(), done(0),  // no columns
+                            receive(), done(0)}; // no rows changed
+  FakePeer peer;
+  peer.serve(acceptLogin() + Script{receive(), done(7)} + statement +
+             Script{receive(), closeConnection()}); // gone before the cursor is closed
+  // The next connection waits for the first to end, on a thread of its own.
+  std::thread second([&] {
+    peer.serve(acceptLogin() + Script{receive(), done(7)} + statement +
+               Script{receive(), done(1), receive(), done(1), closeConnection()});
+  });
+  const ProgramRun run =
+      runProgram({kProgram, "-s", peer.server(), "-u", "u", "--password", "p", "-d", "db", "-c",
+                  "CREATE TABLE a(x)", "-c", "CREATE TABLE b(x)"},
+                 "");
+  second.join();
+  peer.finish();
+  EXPECT_EQ(run.out, "OK\nOK\n");
+  EXPECT_EQ(run.err, "kelsql: the connection was lost (did the server restart?); reconnected to db on " +
+                         peer.server() + "\n");
+  EXPECT_EQ(run.exitStatus, 0);
+}
+
+TEST_F(KelsqlProcess, ConnectSwitchesTheDatabaseOrKeepsTheOldOne) {
+  ASSERT_EQ(kelsql({"-d", "other", "--create", "-c", "CREATE TABLE elsewhere(x)"}).exitStatus, 0);
+  const std::string at = serverString();
+  const ProgramRun run = kelsql({"--echo"}, "\\c other\n\\dt\n\\c nosuch\n\\c shop\n\\dt\n");
+  EXPECT_EQ(run.out, "shop=> \\c other\n"
+                     "other=> \\dt\n table\n-----------\n elsewhere\n(1 row)\n"
+                     "other=> \\c nosuch\n"
+                     "other=> \\c shop\n"
+                     "shop=> \\dt\n table\n-------\n items\n(1 row)\n");
+  EXPECT_EQ(run.err, "Connected to other on " + at + " as tester.\n"
+                     "ERROR 08004 (native 0): No such database: nosuch\n"
+                     "kelsql: could not connect to nosuch on " + at + "\n"
+                     "kelsql: the server has no such database: check the name, or add --create "
+                     "to create it\n"
+                     "kelsql: still connected to other\n"
+                     "Connected to shop on " + at + " as tester.\n");
+  EXPECT_EQ(run.exitStatus, 1);
 }
 
 // A warning queued by a successful value fetch, as a server sends one

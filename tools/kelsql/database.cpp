@@ -2,6 +2,7 @@
 #include "database.h"
 
 #include "interrupt.h"
+#include "link_socket.h"
 #include "value_text.h"
 
 namespace kelsql {
@@ -103,6 +104,7 @@ void stopLibrary() { KelDBC_Stop(); }
 
 bool openLink(const ConnectionOptions &options, const std::string &password, Link *link,
               std::vector<QueuedError> *errors) {
+  const std::vector<int> before = openSockets();
   link->handle = KelDBC_Connect(options.server.c_str(), options.recordMode ? 1 : 0,
                                 options.database.c_str(), options.location.c_str(),
                                 options.user.c_str(), password.c_str(), options.create ? 1 : 0);
@@ -110,6 +112,7 @@ bool openLink(const ConnectionOptions &options, const std::string &password, Lin
     takeQueuedErrors(errors);
     return false;
   }
+  link->socket = newConnectedSocket(before);
   link->statement = KelDBC_CreateStm(link->handle);
   if (link->statement == 0) {
     takeQueuedErrors(errors);
@@ -125,6 +128,12 @@ void closeLink(Link *link) {
     return;
   KelDBC_DeleteStm(link->handle, link->statement);
   KelDBC_Disconnect(link->handle);
+  *link = Link{};
+}
+
+void dropLink(Link *link) {
+  if (link->handle != nullptr)
+    KelDBC_Disconnect(link->handle);
   *link = Link{};
 }
 

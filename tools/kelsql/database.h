@@ -26,6 +26,7 @@ void stopLibrary();
 struct Link {
   KelDBC_Handle handle = nullptr;
   std::int32_t statement = 0;
+  int socket = -1; // the connection's socket, when it could be told (link_socket.h)
 };
 
 // Logs in as options say, with password, and creates the statement. On
@@ -43,6 +44,10 @@ struct Warning {
   std::string column;   // the value's column name
 };
 
+// Closes a connection known to be lost without a word to the server:
+// Disconnect only. link is closed after.
+void dropLink(Link *link);
+
 // What running one command gave.
 struct Outcome {
   bool ok = false;
@@ -50,6 +55,7 @@ struct Outcome {
   ResultTable table;
   long rowsChanged = 0;             // when there is no result set
   bool interrupted = false;         // Ctrl-C stopped the reading of rows
+  bool cancelled = false;           // Ctrl-C shut the connection down
   std::vector<QueuedError> errors;  // all that were queued, oldest first
   std::vector<Warning> warnings;    // queued by calls that succeeded
 };

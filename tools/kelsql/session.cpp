@@ -2,6 +2,9 @@
 #include "session.h"
 
 #include "catalog_views.h"
+#include "connecting.h"
+#include "interrupt.h"
+#include "link_socket.h"
 #include "help_text.h"
 #include "meta_command.h"
 #include "output_format.h"
@@ -112,7 +115,7 @@ void show(Session *session, const std::string &sql, const Outcome &outcome, Shap
   for (const QueuedError &error : outcome.errors)
     *session->err << session->where << errorLine(error);
   showWarnings(session, outcome.warnings);
-  if (outcome.interrupted)
+  if (outcome.interrupted && !outcome.cancelled)
     *session->err << "\nkelsql: interrupted; the rows are not shown\n"; // after the ^C
   session->err->flush();
   if (!outcome.ok)
@@ -126,6 +129,75 @@ const ResultTable &asIs(const ResultTable &table) { return table; }
 void echo(Session *session, const std::string &command) {
   if (session->echo)
     *session->out << session->database << "=> " << command << "\n";
+}
+
+// Opens a connection with settings; on failure says why and what to do.
+bool openNoticed(Session *session, const ConnectionOptions &settings, Link *link) {
+  std::vector<QueuedError> errors;
+  if (connectNoticed(settings, session->password, link, &errors, *session->err))
+    return true;
+  for (const QueuedError &error : errors)
+    *session->err << errorLine(error);
+  *session->err << "kelsql: could not connect to " << settings.database << " on "
+                << serverName(settings) << "\n"
+                << connectAdvice(errors, settings);
+  session->err->flush();
+  return false;
+}
+
+// Opens the session's connection again with the settings it was opened
+// with, saying why (what) and that it did.
+bool reconnect(Session *session, const std::string &what) {
+  dropLink(&session->link);
+  session->names.loaded = false;
+  if (!openNoticed(session, session->connection, &session->link))
+    return false;
+  notice(session, "kelsql: " + what + "; reconnected to " + session->connection.database +
+                      " on " + serverName(session->connection));
+  return true;
+}
+
+// Before a command that needs the server: a connection found lost (the
+// server restarted, say) or closed after a failure is opened again, once
+// per command. False, with the failure noted, when that did not work.
+bool ensureLink(Session *session) {
+  const bool open = session->link.handle != nullptr;
+  if (open && !(session->link.socket >= 0 && socketLost(session->link.socket)))
+    return true;
+  if (reconnect(session, open ? "the connection was lost (did the server restart?)"
+                              : "the last connection failed"))
+    return true;
+  noteFailure(session);
+  return false;
+}
+
+// Runs one command on the server so that Ctrl-C can end it: the handler
+// shuts the connection's socket down (link_socket.h says why that is the
+// only way), the waiting call fails, and the session reconnects.
+template <typename Run> Outcome guarded(Session *session, Run run) {
+  armCancel(session->link.socket);
+  Outcome outcome = run();
+  outcome.cancelled = disarmCancel();
+  if (outcome.cancelled)
+    outcome.errors.clear(); // only the link failure the cancel caused
+  return outcome;
+}
+
+// After a command: a cancelled one is followed by a new connection, and
+// one that lost its connection leaves it closed for the next command.
+void afterCommand(Session *session, const Outcome &outcome) {
+  if (outcome.cancelled) {
+    reconnect(session, "cancelled: the protocol has no cancel request, so the statement's "
+                       "connection was closed (the server may still finish the statement)");
+    return;
+  }
+  for (const QueuedError &error : outcome.errors)
+    if (error.sqlState == "08S01" || error.sqlState == "S1T00") {
+      dropLink(&session->link);
+      notice(session, "kelsql: the connection cannot be used any more; the next command "
+                      "opens a new one");
+      return;
+    }
 }
 
 // True for a statement that may create, drop or rename a table or column.
@@ -144,10 +216,13 @@ void runStatement(Session *session, const std::string &sql) {
   echo(session, sql + ";");
   if (changesNames(sql))
     session->names.loaded = false;
+  if (!ensureLink(session))
+    return;
   const Clock::time_point started = Clock::now();
-  const Outcome outcome = runSql(session->link, sql);
+  const Outcome outcome = guarded(session, [&] { return runSql(session->link, sql); });
   show(session, sql, outcome, asIs);
   showTime(session, started);
+  afterCommand(session, outcome);
 }
 
 // Reports a failure found by kelsql itself.
@@ -160,7 +235,8 @@ void fail(Session *session, const std::string &reason) {
 // \d TABLE. The catalog lists no columns for a table that does not exist,
 // which is a failure, not an empty description.
 void describe(Session *session, const std::string &table) {
-  Outcome outcome = runColumnListing(session->link, table);
+  const Outcome outcome = guarded(session, [&] { return runColumnListing(session->link, table); });
+  afterCommand(session, outcome);
   if (outcome.ok && outcome.hasResult && outcome.table.rows.empty()) {
     fail(session, "no table named " + table);
     return;
@@ -200,17 +276,46 @@ void redirect(Session *session, const std::string &file) {
   session->out = &session->outFile;
 }
 
+// \c [DATABASE]: a new connection to database (empty: the same one) with
+// the session's other settings; the old one stays when that fails.
+void switchDatabase(Session *session, const std::string &database) {
+  ConnectionOptions target = session->connection;
+  if (!database.empty())
+    target.database = database;
+  Link link;
+  if (!openNoticed(session, target, &link)) {
+    noteFailure(session);
+    if (session->link.handle != nullptr)
+      notice(session, "kelsql: still connected to " + session->database);
+    return;
+  }
+  closeLink(&session->link);
+  session->link = link;
+  session->connection = target;
+  session->database = target.database;
+  session->names.loaded = false;
+  notice(session, "Connected to " + target.database + " on " + serverName(target) + " as " +
+                      target.user + ".");
+}
+
 // Runs a line for which isMetaCommand holds.
 void runMeta(Session *session, const std::string &line) {
   echo(session, line);
   const MetaCommand command = parseMetaCommand(line);
   const Clock::time_point started = Clock::now();
   switch (command.kind) {
-  case MetaKind::ListTables:
-    show(session, "", runTableListing(session->link), tablesView);
+  case MetaKind::ListTables: {
+    if (!ensureLink(session))
+      return;
+    const Outcome outcome = guarded(session, [&] { return runTableListing(session->link); });
+    show(session, "", outcome, tablesView);
     showTime(session, started);
+    afterCommand(session, outcome);
     return;
+  }
   case MetaKind::Describe:
+    if (!ensureLink(session))
+      return;
     describe(session, command.table);
     showTime(session, started);
     return;
@@ -241,8 +346,8 @@ void runMeta(Session *session, const std::string &line) {
                                                       : command.timing == Switch::On;
     notice(session, std::string("Pager usage is ") + (session->pager ? "on." : "off."));
     return;
+  case MetaKind::Connect: switchDatabase(session, command.database); return;
   case MetaKind::ListViews:
-  case MetaKind::Connect:
   case MetaKind::Bind:
   case MetaKind::Copy: fail(session, "not available yet"); return;
   case MetaKind::Invalid: fail(session, command.error); return;
