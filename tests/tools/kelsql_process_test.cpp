@@ -198,6 +198,57 @@ TEST_F(KelsqlProcess, ListAndDescribeTables) {
   EXPECT_EQ(run.exitStatus, 1);
 }
 
+TEST_F(KelsqlProcess, TablesViewsKeysAndIndexes) {
+  ASSERT_EQ(kelsql({"-c", "CREATE TABLE lines(item INTEGER REFERENCES items(id), n INTEGER,"
+                          " note TEXT, PRIMARY KEY (item, n));"
+                          "CREATE UNIQUE INDEX lines_by_note ON lines(note, n);"
+                          "CREATE VIEW cheap AS SELECT * FROM items WHERE price < 5"})
+                .exitStatus,
+            0);
+  const struct {
+    const char *command;
+    const char *out;
+  } cases[] = {
+      {"\\dt", " table\n-------\n items\n lines\n(2 rows)\n"},
+      {"\\dv", " table\n-------\n cheap\n(1 row)\n"},
+      {"\\d", " table\n-------\n cheap\n items\n lines\n(3 rows)\n"},
+      {"\\d+ lines", " column | type    | precision | scale | nullable\n"
+                      "--------+---------+-----------+-------+----------\n"
+                      " item   | INTEGER |        10 |     0 | no\n"
+                      " n      | INTEGER |        10 |     0 | yes\n"
+                      " note   | VARCHAR |       255 |     0 | yes\n"
+                      "(3 rows)\n"
+                      "Primary key: (item, n)\n"
+                      "Indexes:\n"
+                      "    lines_by_note UNIQUE (note, n)\n"
+                      "    sqlite_autoindex_lines_1 UNIQUE (item, n)\n"
+                      "Foreign keys:\n"
+                      "    (item) REFERENCES items (id)\n"},
+  };
+  for (const auto &c : cases)
+    for (const char *mode : {"--location=here", "--record-mode"}) {
+      const ProgramRun run = kelsql({mode, "-c", c.command});
+      EXPECT_EQ(run.out, c.out) << c.command << " " << mode;
+      EXPECT_EQ(run.exitStatus, 0) << c.command << " " << mode << run.err;
+    }
+}
+
+TEST_F(KelsqlProcess, ThePromptShowsAnOpenTransaction) {
+  const ProgramRun run = kelsql({"--echo", "--csv"}, "BEGIN;\n"
+                                                     "SAVEPOINT a;\n"
+                                                     "ROLLBACK TO a;\n"
+                                                     "COMMIT;\n"
+                                                     "BEGIN TRANSACTION;\n"
+                                                     "ROLLBACK;\n");
+  EXPECT_EQ(run.out, "shop=> BEGIN;\n"
+                     "shop=*> SAVEPOINT a;\n"
+                     "shop=*> ROLLBACK TO a;\n"
+                     "shop=*> COMMIT;\n"
+                     "shop=> BEGIN TRANSACTION;\n"
+                     "shop=*> ROLLBACK;\n");
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+}
+
 TEST_F(KelsqlProcess, TimingHelpAndQuit) {
   const ProgramRun run = kelsql({}, "\\timing on\n"
                                     "SELECT 1 AS one;\n"

@@ -97,8 +97,11 @@ MetaCommand parseMetaCommand(std::string_view line) {
     return noArguments(MetaKind::Quit);
   if (name == "\\?" || name == "\\h" || name == "help")
     return noArguments(MetaKind::Help);
-  if (name == "\\dt")
-    return noArguments(MetaKind::ListTables);
+  if (name == "\\dt") {
+    MetaCommand command = noArguments(MetaKind::ListTables);
+    command.name = "TABLE";
+    return command;
+  }
   if (name == "\\d") {
     if (arguments == 0)
       return of(MetaKind::ListTables);

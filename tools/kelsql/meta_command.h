@@ -33,7 +33,8 @@ struct MetaCommand {
   std::string table;               // Describe, Copy: the name, without quotes
   bool plus = false;               // Describe: \d+, with keys and indexes
   Switch timing = Switch::Toggle;  // Timing, Expanded (Auto only here), Pager
-  std::string name;                // Set: the variable, upper case
+  std::string name;                // Set: the variable, upper case; ListTables:
+                                   // "TABLE" for \dt, "" for \d (views too)
   std::string value;               // Set: its value
   std::string file;                // Include, Output (empty: back to standard output), Copy
   std::string database;            // Connect: empty for the same one

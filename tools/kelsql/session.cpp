@@ -125,10 +125,16 @@ void show(Session *session, const std::string &sql, const Outcome &outcome, Shap
 // The result set as the server sent it.
 const ResultTable &asIs(const ResultTable &table) { return table; }
 
+// "sample=> ", or "sample-> " for a continued statement; "=*>" and "-*>"
+// while a transaction is open.
+std::string promptText(const Session &session, bool continued) {
+  return session.database + (continued ? "-" : "=") + (session.inTransaction ? "*> " : "> ");
+}
+
 // Shows command as if typed at the prompt, for output that reads alone.
 void echo(Session *session, const std::string &command) {
   if (session->echo)
-    *session->out << session->database << "=> " << command << "\n";
+    *session->out << promptText(*session, false) << command << "\n";
 }
 
 // Opens a connection with settings; on failure says why and what to do.
@@ -150,6 +156,11 @@ bool openNoticed(Session *session, const ConnectionOptions &settings, Link *link
 bool reconnect(Session *session, const std::string &what) {
   dropLink(&session->link);
   session->names.loaded = false;
+  if (session->inTransaction) {
+    session->inTransaction = false;
+    notice(session, "kelsql: the open transaction went with the old connection: "
+                    "nothing of it was committed");
+  }
   if (!openNoticed(session, session->connection, &session->link))
     return false;
   notice(session, "kelsql: " + what + "; reconnected to " + session->connection.database +
@@ -187,8 +198,9 @@ template <typename Run> Outcome guarded(Session *session, Run run) {
 // one that lost its connection leaves it closed for the next command.
 void afterCommand(Session *session, const Outcome &outcome) {
   if (outcome.cancelled) {
-    reconnect(session, "cancelled: the protocol has no cancel request, so the statement's "
-                       "connection was closed (the server may still finish the statement)");
+    *session->err << "\n"; // after the ^C
+    reconnect(session, "cancelled by closing the statement's connection, as the protocol has "
+                       "no cancel request");
     return;
   }
   for (const QueuedError &error : outcome.errors)
@@ -200,15 +212,39 @@ void afterCommand(Session *session, const Outcome &outcome) {
     }
 }
 
+// The first n words of sql, upper case, separated by one blank.
+std::string leadingWords(const std::string &sql, int n) {
+  std::string words;
+  std::size_t i = 0;
+  for (int taken = 0; taken < n; ++taken) {
+    while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i])))
+      ++i;
+    std::string word;
+    while (i < sql.size() && std::isalpha(static_cast<unsigned char>(sql[i])))
+      word += static_cast<char>(std::toupper(static_cast<unsigned char>(sql[i++])));
+    if (word.empty())
+      break;
+    words += (taken > 0 ? " " : "") + word;
+  }
+  return words;
+}
+
 // True for a statement that may create, drop or rename a table or column.
 bool changesNames(const std::string &sql) {
-  std::string verb;
-  for (char c : sql) {
-    if (!std::isalpha(static_cast<unsigned char>(c)))
-      break;
-    verb += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  }
+  const std::string verb = leadingWords(sql, 1);
   return verb == "CREATE" || verb == "DROP" || verb == "ALTER";
+}
+
+// Follows the transaction statements that succeeded, for the prompt.
+// ROLLBACK TO a savepoint leaves the transaction open.
+void followTransaction(Session *session, const std::string &sql) {
+  const std::string verb = leadingWords(sql, 1);
+  if (verb == "BEGIN" || verb == "SAVEPOINT")
+    session->inTransaction = true;
+  else if (verb == "COMMIT" || verb == "END" ||
+           (verb == "ROLLBACK" && leadingWords(sql, 2) != "ROLLBACK TO" &&
+            leadingWords(sql, 3) != "ROLLBACK TRANSACTION TO"))
+    session->inTransaction = false;
 }
 
 // Runs one SQL statement and shows what it gave.
@@ -222,6 +258,8 @@ void runStatement(Session *session, const std::string &sql) {
   const Outcome outcome = guarded(session, [&] { return runSql(session->link, sql); });
   show(session, sql, outcome, asIs);
   showTime(session, started);
+  if (outcome.ok)
+    followTransaction(session, sql);
   afterCommand(session, outcome);
 }
 
@@ -233,15 +271,57 @@ void fail(Session *session, const std::string &reason) {
 }
 
 // \d TABLE. The catalog lists no columns for a table that does not exist,
-// which is a failure, not an empty description.
-void describe(Session *session, const std::string &table) {
+// which is a failure, not an empty description. True when it was described.
+bool describe(Session *session, const std::string &table) {
   const Outcome outcome = guarded(session, [&] { return runColumnListing(session->link, table); });
   afterCommand(session, outcome);
   if (outcome.ok && outcome.hasResult && outcome.table.rows.empty()) {
     fail(session, "no table named " + table);
-    return;
+    return false;
   }
   show(session, "", outcome, columnsView);
+  return outcome.ok;
+}
+
+// The rows of sql, run quietly; nothing when it failed (then the errors
+// are shown and the failure noted).
+std::vector<std::vector<Cell>> rowsOf(Session *session, const std::string &sql) {
+  const Outcome outcome = guarded(session, [&] { return runSql(session->link, sql); });
+  afterCommand(session, outcome);
+  if (!outcome.ok) {
+    for (const QueuedError &error : outcome.errors)
+      *session->err << session->where << errorLine(error);
+    noteFailure(session);
+    return {};
+  }
+  return outcome.table.rows;
+}
+
+std::string textOf(const Cell &cell) { return cell ? *cell : ""; }
+
+// What \d+ adds after the columns: the primary key, the indexes and the
+// foreign keys, each section only when the table has one.
+void describeKeys(Session *session, const std::string &table) {
+  std::string text;
+  std::string key;
+  for (const std::vector<Cell> &row : rowsOf(session, primaryKeySql(table)))
+    key += (key.empty() ? "" : ", ") + textOf(row[0]);
+  if (!key.empty())
+    text += "Primary key: (" + key + ")\n";
+  std::string indexes;
+  for (const std::vector<Cell> &row : rowsOf(session, indexesSql(table)))
+    indexes += "    " + textOf(row[0]) + (textOf(row[1]) == "1" ? " UNIQUE" : "") + " (" +
+               textOf(row[2]) + ")\n";
+  if (!indexes.empty())
+    text += "Indexes:\n" + indexes;
+  std::string keys;
+  for (const std::vector<Cell> &row : rowsOf(session, foreignKeysSql(table)))
+    keys += "    (" + textOf(row[0]) + ") REFERENCES " + textOf(row[1]) + " (" +
+            textOf(row[2]) + ")\n";
+  if (!keys.empty())
+    text += "Foreign keys:\n" + keys;
+  *session->out << text;
+  session->out->flush();
 }
 
 // \set NAME VALUE, for the variables kelsql knows.
@@ -290,6 +370,7 @@ void switchDatabase(Session *session, const std::string &database) {
     return;
   }
   closeLink(&session->link);
+  session->inTransaction = false;
   session->link = link;
   session->connection = target;
   session->database = target.database;
@@ -304,10 +385,17 @@ void runMeta(Session *session, const std::string &line) {
   const MetaCommand command = parseMetaCommand(line);
   const Clock::time_point started = Clock::now();
   switch (command.kind) {
-  case MetaKind::ListTables: {
+  case MetaKind::ListTables:
+  case MetaKind::ListViews: {
     if (!ensureLink(session))
       return;
-    const Outcome outcome = guarded(session, [&] { return runTableListing(session->link); });
+    const std::string type = command.kind == MetaKind::ListViews ? "VIEW" : command.name;
+    const Outcome outcome = guarded(session, [&] {
+      if (type.empty())
+        return runTableListing(session->link);
+      return runSql(session->link, listingOfTypeSql(session->connection.database,
+                                                    session->connection.recordMode, type));
+    });
     show(session, "", outcome, tablesView);
     showTime(session, started);
     afterCommand(session, outcome);
@@ -316,7 +404,8 @@ void runMeta(Session *session, const std::string &line) {
   case MetaKind::Describe:
     if (!ensureLink(session))
       return;
-    describe(session, command.table);
+    if (describe(session, command.table) && command.plus)
+      describeKeys(session, command.table);
     showTime(session, started);
     return;
   case MetaKind::Timing:
@@ -347,7 +436,6 @@ void runMeta(Session *session, const std::string &line) {
     notice(session, std::string("Pager usage is ") + (session->pager ? "on." : "off."));
     return;
   case MetaKind::Connect: switchDatabase(session, command.database); return;
-  case MetaKind::ListViews:
   case MetaKind::Bind:
   case MetaKind::Copy: fail(session, "not available yet"); return;
   case MetaKind::Invalid: fail(session, command.error); return;
@@ -434,7 +522,7 @@ void runInput(Session *session, const LineInput &input) {
   std::string line;
   long lineNumber = 0;
   while (!session->quit && !session->stopped) {
-    const std::string prompt = session->database + (pending.text.empty() ? "=> " : "-> ");
+    const std::string prompt = promptText(*session, !pending.text.empty());
     const ReadResult read = readLine(input, prompt, &line);
     if (read == ReadResult::End)
       break;

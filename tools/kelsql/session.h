@@ -36,6 +36,7 @@ struct Session {
   std::ostream *standardOut = nullptr; // where out returns after \o alone
   std::string where;           // "FILE:LINE: " of the command running, or ""
   int includeDepth = 0;        // \i within \i
+  bool inTransaction = false;  // BEGIN ran and no COMMIT or ROLLBACK yet
   CatalogNames names;          // for completion; read when first needed
   bool failed = false;         // some statement or meta-command failed
   bool stopped = false;        // a failure ended the script (onErrorStop)
