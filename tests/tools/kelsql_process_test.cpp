@@ -249,6 +249,28 @@ TEST_F(KelsqlProcess, ThePromptShowsAnOpenTransaction) {
   EXPECT_EQ(run.exitStatus, 0) << run.err;
 }
 
+TEST_F(KelsqlProcess, BoundValuesGoWithTheNextStatementOnly) {
+  const struct {
+    const char *input;
+    const char *out;
+    const char *err;
+  } cases[] = {
+      {"\\bind 2 tea\nSELECT ? + 1 AS n, ? || '!' AS t;\n", "n,t\n3,tea!\n", ""},
+      {"\\bind \"cup, large\"\nSELECT id FROM items WHERE name = ?;\nSELECT 'after' AS a;\n",
+       "id\n2\na\nafter\n", ""},
+      {"\\bind 'it''s'\nSELECT ? AS quoted;\n", "quoted\n'it''s'\n", ""},
+      {"\\bind 9 x\nINSERT INTO items(id, name) VALUES (?, ?);\nSELECT name FROM items WHERE id = 9;\n",
+       "name\nx\n", ""},
+      {"\\bind 1\nSELECT ?, ? AS two;\nSELECT 1 AS next;\n", "next\n1\n",
+       "ERROR 07001 (native 0): Wrong number of parameters: 2 expected, 1 bound\n"},
+  };
+  for (const auto &c : cases) {
+    const ProgramRun run = kelsql({"--csv"}, c.input);
+    EXPECT_EQ(run.out, c.out) << c.input;
+    EXPECT_EQ(run.err, c.err) << c.input;
+  }
+}
+
 TEST_F(KelsqlProcess, TimingHelpAndQuit) {
   const ProgramRun run = kelsql({}, "\\timing on\n"
                                     "SELECT 1 AS one;\n"

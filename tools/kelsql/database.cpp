@@ -142,6 +142,58 @@ Outcome runSql(const Link &link, const std::string &sql) {
   return finish(link, executed);
 }
 
+namespace {
+
+// Binds values one by one. On a refusal its errors are appended and the
+// texts bound so far are dropped by an execution that must fail (its own
+// errors discarded), so no later statement gets them.
+bool bindAll(const Link &link, const std::vector<std::string> &values,
+             std::vector<QueuedError> *errors) {
+  for (const std::string &value : values) {
+    if (KelDBC_BindParam(link.handle, link.statement, value.c_str()))
+      continue;
+    takeQueuedErrors(errors);
+    KelDBC_Execute(link.handle, link.statement);
+    std::vector<QueuedError> discarded;
+    takeQueuedErrors(&discarded);
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
+Outcome runBound(const Link &link, const std::string &sql, const std::vector<std::string> &values) {
+  if (!KelDBC_Prepare(link.handle, link.statement, sql.c_str()))
+    return finish(link, false);
+  Outcome outcome;
+  if (!bindAll(link, values, &outcome.errors)) {
+    KelDBC_CloseCursor(link.handle, link.statement);
+    return outcome;
+  }
+  return finish(link, KelDBC_Execute(link.handle, link.statement) != 0);
+}
+
+bool prepare(const Link &link, const std::string &sql, std::vector<QueuedError> *errors) {
+  if (KelDBC_Prepare(link.handle, link.statement, sql.c_str()))
+    return true;
+  takeQueuedErrors(errors);
+  return false;
+}
+
+long executeBound(const Link &link, const std::vector<std::string> &values,
+                  std::vector<QueuedError> *errors) {
+  if (!bindAll(link, values, errors))
+    return -1;
+  long changed = -1;
+  if (KelDBC_Execute(link.handle, link.statement))
+    changed = KelDBC_RowCount(link.handle, link.statement);
+  if (changed < 0)
+    takeQueuedErrors(errors);
+  KelDBC_CloseCursor(link.handle, link.statement);
+  return changed;
+}
+
 Outcome runTableListing(const Link &link) {
   const bool executed = KelDBC_SelTables(link.handle, link.statement) != 0;
   return finish(link, executed);

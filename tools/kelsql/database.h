@@ -64,6 +64,19 @@ struct Outcome {
 // rows. The cursor is closed afterwards, whatever happened.
 Outcome runSql(const Link &link, const std::string &sql);
 
+// Prepares sql, binds values to its placeholders in order (as texts) and
+// executes it, then reads as runSql does.
+Outcome runBound(const Link &link, const std::string &sql, const std::vector<std::string> &values);
+
+// Prepares sql on link's statement for executeBound. False with the
+// errors appended when the server refused it.
+bool prepare(const Link &link, const std::string &sql, std::vector<QueuedError> *errors);
+
+// Binds values and executes what prepare prepared, closing the cursor
+// after; the count of changed rows, or -1 with the errors appended.
+long executeBound(const Link &link, const std::vector<std::string> &values,
+                  std::vector<QueuedError> *errors);
+
 // The library's listing of the database's tables, read as runSql reads.
 Outcome runTableListing(const Link &link);
 

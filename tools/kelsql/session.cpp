@@ -255,7 +255,12 @@ void runStatement(Session *session, const std::string &sql) {
   if (!ensureLink(session))
     return;
   const Clock::time_point started = Clock::now();
-  const Outcome outcome = guarded(session, [&] { return runSql(session->link, sql); });
+  // \bind's values go with this statement only, whatever becomes of it.
+  std::optional<std::vector<std::string>> values = std::move(session->bound);
+  session->bound.reset();
+  const Outcome outcome = guarded(session, [&] {
+    return values ? runBound(session->link, sql, *values) : runSql(session->link, sql);
+  });
   show(session, sql, outcome, asIs);
   showTime(session, started);
   if (outcome.ok)
@@ -436,7 +441,7 @@ void runMeta(Session *session, const std::string &line) {
     notice(session, std::string("Pager usage is ") + (session->pager ? "on." : "off."));
     return;
   case MetaKind::Connect: switchDatabase(session, command.database); return;
-  case MetaKind::Bind:
+  case MetaKind::Bind: session->bound = command.values; return;
   case MetaKind::Copy: fail(session, "not available yet"); return;
   case MetaKind::Invalid: fail(session, command.error); return;
   }

@@ -10,6 +10,8 @@
 #include "options.h"
 
 #include <fstream>
+#include <optional>
+#include <vector>
 #include <ostream>
 #include <string>
 
@@ -36,6 +38,7 @@ struct Session {
   std::ostream *standardOut = nullptr; // where out returns after \o alone
   std::string where;           // "FILE:LINE: " of the command running, or ""
   int includeDepth = 0;        // \i within \i
+  std::optional<std::vector<std::string>> bound; // \bind: for the next statement
   bool inTransaction = false;  // BEGIN ran and no COMMIT or ROLLBACK yet
   CatalogNames names;          // for completion; read when first needed
   bool failed = false;         // some statement or meta-command failed
