@@ -432,6 +432,55 @@ TEST_F(KelsqlProcess, ExpandedDisplay) {
   }
 }
 
+TEST_F(KelsqlProcess, CopyOutAndBackIn) {
+  TempFiles files;
+  ASSERT_EQ(kelsql({"-c", "UPDATE items SET name = 'say \"hi\"' || char(10) || 'twice' WHERE id = 3"})
+                .exitStatus,
+            0);
+  const char *copy = "CREATE TABLE copy(id INTEGER PRIMARY KEY, name VARCHAR(20) NOT NULL,"
+                     " price DECIMAL(6,2), added DATE, weight REAL)";
+  for (const char *format : {"csv", "tsv"}) {
+    const std::string file = files.path(std::string("items.") + format);
+    const ProgramRun run = kelsql(
+        {"--csv", "-c", std::string("\\copy items to ") + file + " " + format, "-c", copy, "-c",
+         std::string("\\copy copy from ") + file + " " + format, "-c",
+         "SELECT count(*) FROM items AS a JOIN copy AS b ON a.id = b.id AND a.name = b.name AND"
+         " a.price IS b.price AND a.added IS b.added AND a.weight IS b.weight",
+         "-c", "DROP TABLE copy"});
+    EXPECT_EQ(run.out, "count(*)\n3\n") << format;
+    EXPECT_EQ(run.err, "3 rows copied to " + file + "\n3 rows copied from " + file + "\n") << format;
+    EXPECT_EQ(run.exitStatus, 0) << format;
+  }
+}
+
+TEST_F(KelsqlProcess, CopyInStopsAtTheFirstBadLineAndKeepsNothing) {
+  TempFiles files;
+  const struct {
+    const char *content;
+    std::string err; // after the file's name
+  } cases[] = {
+      {"id,name\n7,seven\n1,duplicate\n",
+       ":3: ERROR 23000 (native 1555): UNIQUE constraint failed: items.id\n"},
+      {"id,name\n7,seven\n8\n", ":3: 1 fields where the first line names 2 columns\n"},
+      {"id,name\n7,\"seven\n", ":2: a quote opened on line 2 never closes\n"},
+      {"id,name\n7,\"seven\"x\n", ":2: text after a closing quote\n"},
+      {"id,nope\n7,seven\n", ":2: ERROR S1000 (native 1): table items has no column named nope\n"},
+  };
+  for (const auto &c : cases) {
+    const std::string file = files.write("in.csv", c.content);
+    const ProgramRun run =
+        kelsql({"--csv", "-c", "\\copy items from " + file, "-c", "SELECT count(*) FROM items"});
+    std::string expected = c.err;
+    if (expected.find("ERROR") == std::string::npos)
+      expected = "kelsql: " + file + expected;
+    else
+      expected = file + expected;
+    EXPECT_EQ(run.err, expected + "kelsql: nothing copied\n") << c.content;
+    EXPECT_EQ(run.out, "count(*)\n3\n") << c.content;
+    EXPECT_EQ(run.exitStatus, 1) << c.content;
+  }
+}
+
 TEST_F(KelsqlProcess, NoHeaderAndOutputToAFile) {
   TempFiles files;
   const std::string first = files.path("first.csv");

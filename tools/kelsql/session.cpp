@@ -3,6 +3,7 @@
 
 #include "catalog_views.h"
 #include "connecting.h"
+#include "copy_in.h"
 #include "interrupt.h"
 #include "link_socket.h"
 #include "help_text.h"
@@ -329,6 +330,82 @@ void describeKeys(Session *session, const std::string &table) {
   session->out->flush();
 }
 
+// Rows between progress lines of \copy on a terminal.
+constexpr long kCopyProgressRows = 1000;
+
+// \copy TABLE to FILE: the table read as any result and written in CSV or
+// TSV with its header.
+void copyOut(Session *session, const MetaCommand &command) {
+  std::ofstream file(command.file, std::ios::out | std::ios::trunc);
+  if (!file) {
+    fail(session, "cannot write " + command.file);
+    return;
+  }
+  const std::string sql = "SELECT * FROM " + quotedName(command.table);
+  const Outcome outcome = guarded(session, [&] { return runSql(session->link, sql); });
+  afterCommand(session, outcome);
+  if (!outcome.ok || !outcome.hasResult) {
+    for (const QueuedError &error : outcome.errors)
+      *session->err << session->where << errorLine(error);
+    noteFailure(session);
+    return;
+  }
+  file << formatTable(outcome.table, command.tabSeparated ? OutputFormat::Tsv : OutputFormat::Csv,
+                      "", true);
+  file.flush();
+  if (!file) {
+    fail(session, "could not write all of " + command.file);
+    return;
+  }
+  showWarnings(session, outcome.warnings);
+  notice(session, std::to_string(outcome.table.rows.size()) + " rows copied to " + command.file);
+}
+
+// \copy TABLE from FILE: see copyIn. On a terminal a line counts the rows
+// as they go in.
+void copyIntoTable(Session *session, const MetaCommand &command) {
+  std::ifstream file(command.file);
+  if (!file) {
+    fail(session, "cannot read " + command.file);
+    return;
+  }
+  DelimitedReader reader;
+  reader.in = &file;
+  reader.tabSeparated = command.tabSeparated;
+  const bool showProgress = isatty(STDERR_FILENO) != 0;
+  auto progress = [&](long rows) {
+    *session->err << "\r" << rows << " rows copied so far" << std::flush;
+  };
+  armCancel(session->link.socket);
+  const CopyResult result =
+      copyIn(session->link, command.table, &reader, showProgress ? kCopyProgressRows : 0,
+             progress);
+  Outcome state;
+  state.cancelled = disarmCancel();
+  if (showProgress && result.rows >= kCopyProgressRows)
+    *session->err << "\r\033[K";
+  if (state.cancelled) {
+    afterCommand(session, state);
+    noteFailure(session);
+    return;
+  }
+  if (result.ok) {
+    notice(session, std::to_string(result.rows) + " rows copied from " + command.file);
+    return;
+  }
+  const std::string at =
+      result.line > 0 ? command.file + ":" + std::to_string(result.line) + ": " : "";
+  for (const QueuedError &error : result.errors)
+    *session->err << session->where << at << errorLine(error);
+  if (!result.problem.empty())
+    *session->err << "kelsql: " << session->where << at << result.problem << "\n";
+  *session->err << "kelsql: " << session->where << "nothing copied\n";
+  session->err->flush();
+  state.errors = result.errors;
+  afterCommand(session, state);
+  noteFailure(session);
+}
+
 // \set NAME VALUE, for the variables kelsql knows.
 void setVariable(Session *session, const std::string &name, const std::string &value) {
   if (name != "ON_ERROR_STOP") {
@@ -442,7 +519,15 @@ void runMeta(Session *session, const std::string &line) {
     return;
   case MetaKind::Connect: switchDatabase(session, command.database); return;
   case MetaKind::Bind: session->bound = command.values; return;
-  case MetaKind::Copy: fail(session, "not available yet"); return;
+  case MetaKind::Copy:
+    if (!ensureLink(session))
+      return;
+    if (command.copyFrom)
+      copyIntoTable(session, command);
+    else
+      copyOut(session, command);
+    showTime(session, started);
+    return;
   case MetaKind::Invalid: fail(session, command.error); return;
   }
 }
