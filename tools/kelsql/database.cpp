@@ -58,6 +58,7 @@ bool readResult(const Link &link, Outcome *outcome) {
       return false;
     }
     std::vector<Cell> cells;
+    cells.reserve(static_cast<std::size_t>(columns));
     for (std::int32_t c = 1; c <= columns; ++c) {
       unsigned char buffer[kValueBufferSize] = {};
       std::int32_t sqlType = 0;

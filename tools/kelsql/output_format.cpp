@@ -47,15 +47,15 @@ std::string countLine(std::size_t rows) {
   return "(" + std::to_string(rows) + (rows == 1 ? " row)\n" : " rows)\n");
 }
 
-// A header line and one line per row, each cell written by field and the
-// cells joined by separator.
+// A header line (unless header is false) and one line per row, each cell
+// appended by field and the cells joined by separator.
 template <typename Field>
 std::string delimited(const ResultTable &table, bool header, char separator, Field field) {
   std::string out;
   for (std::size_t c = 0; header && c < table.columns.size(); ++c) {
     if (c > 0)
       out += separator;
-    out += field(Cell(table.columns[c].name));
+    field(&out, Cell(table.columns[c].name));
   }
   if (header)
     out += '\n';
@@ -63,47 +63,49 @@ std::string delimited(const ResultTable &table, bool header, char separator, Fie
     for (std::size_t c = 0; c < row.size(); ++c) {
       if (c > 0)
         out += separator;
-      out += field(row[c]);
+      field(&out, row[c]);
     }
     out += '\n';
   }
   return out;
 }
 
-// One CSV field, quoted as csvTable says.
-std::string csvField(const Cell &cell) {
+// Appends one CSV field, quoted as csvTable says.
+void csvField(std::string *out, const Cell &cell) {
   if (!cell)
-    return "";
+    return;
   const std::string &text = *cell;
-  const bool quote = text.empty() || text.find_first_of(",\"\r\n") != std::string::npos ||
-                     text.front() == ' ' || text.back() == ' ';
-  if (!quote)
-    return text;
-  std::string result = "\"";
+  bool quote = text.empty() || text.front() == ' ' || text.back() == ' ';
+  for (std::size_t i = 0; !quote && i < text.size(); ++i)
+    quote = text[i] == ',' || text[i] == '"' || text[i] == '\r' || text[i] == '\n';
+  if (!quote) {
+    *out += text;
+    return;
+  }
+  *out += '"';
   for (char c : text) {
     if (c == '"')
-      result += '"';
-    result += c;
+      *out += '"';
+    *out += c;
   }
-  result += '"';
-  return result;
+  *out += '"';
 }
 
-// One TSV field, escaped as tsvTable says.
-std::string tsvField(const Cell &cell) {
-  if (!cell)
-    return "\\N";
-  std::string result;
+// Appends one TSV field, escaped as tsvTable says.
+void tsvField(std::string *out, const Cell &cell) {
+  if (!cell) {
+    *out += "\\N";
+    return;
+  }
   for (char c : *cell) {
     switch (c) {
-    case '\\': result += "\\\\"; break;
-    case '\t': result += "\\t"; break;
-    case '\n': result += "\\n"; break;
-    case '\r': result += "\\r"; break;
-    default: result += c;
+    case '\\': *out += "\\\\"; break;
+    case '\t': *out += "\\t"; break;
+    case '\n': *out += "\\n"; break;
+    case '\r': *out += "\\r"; break;
+    default: *out += c;
     }
   }
-  return result;
 }
 
 } // namespace
