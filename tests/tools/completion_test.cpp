@@ -39,5 +39,22 @@ TEST(Completion, OffersWhatFitsThePlace) {
   }
 }
 
+TEST(Completion, FileNamesWhereAFileIsExpected) {
+  const struct {
+    const char *line; // completing at its end
+    bool file;
+  } cases[] = {
+      {"\\i ", true},          {"\\o ", true},           {"\\I scr", true},
+      {"\\copy t from ", true}, {"\\copy t TO o", true},  {"\\copy ", false},
+      {"\\copy t ", false},     {"\\d ", false},          {"SELECT * FROM ", false},
+      {"\\i a ", false},
+  };
+  for (const auto &c : cases) {
+    const std::string line = c.line;
+    const std::size_t start = line.back() == ' ' ? line.size() : line.find_last_of(' ') + 1;
+    EXPECT_EQ(fileNameExpected(line, start), c.file) << c.line;
+  }
+}
+
 } // namespace
 } // namespace kelsql

@@ -62,6 +62,24 @@ const std::vector<std::string> &metaCommandNames() {
   return names;
 }
 
+bool fileNameExpected(std::string_view line, std::size_t start) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  const std::size_t end = std::min(start, line.size());
+  while (i < end) {
+    while (i < end && std::isspace(static_cast<unsigned char>(line[i])))
+      ++i;
+    const std::size_t from = i;
+    while (i < end && !std::isspace(static_cast<unsigned char>(line[i])))
+      ++i;
+    if (i > from)
+      words.push_back(upper(line.substr(from, i - from)));
+  }
+  if (words.size() == 1)
+    return words[0] == "\\I" || words[0] == "\\O";
+  return words.size() == 3 && words[0] == "\\COPY" && (words[2] == "FROM" || words[2] == "TO");
+}
+
 std::vector<std::string> completions(std::string_view line, std::size_t start,
                                      std::string_view word, const CatalogNames &names) {
   std::vector<std::string> out;

@@ -27,6 +27,10 @@ struct CatalogNames {
 std::vector<std::string> completions(std::string_view line, std::size_t start,
                                      std::string_view word, const CatalogNames &names);
 
+// True where a file's name is expected: the argument of \i and \o, and
+// the file of \copy TABLE from|to FILE.
+bool fileNameExpected(std::string_view line, std::size_t start);
+
 // The meta-commands, as \? lists them.
 const std::vector<std::string> &metaCommandNames();
 

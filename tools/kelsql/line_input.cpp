@@ -1,6 +1,7 @@
 // line_input.cpp - libedit through its readline-compatible interface.
 #include "line_input.h"
 
+#include "completion.h"
 #include "interrupt.h"
 
 #include <cstdio>
@@ -42,10 +43,13 @@ extern "C" char *nextMatch(const char *, int state) {
 }
 
 extern "C" char **completeWord(const char *text, int start, int) {
-  rl_attempted_completion_over = 1; // no file names, whatever happens
+  rl_attempted_completion_over = 1; // file names only where a file is expected
   const Completer &completer = activeCompleter();
   if (!completer)
     return nullptr;
+  const char *line = rl_line_buffer != nullptr ? rl_line_buffer : "";
+  if (fileNameExpected(line, static_cast<std::size_t>(start)))
+    return rl_completion_matches(text, rl_filename_completion_function);
   currentMatches() = completer(rl_line_buffer != nullptr ? rl_line_buffer : "",
                                static_cast<std::size_t>(start), text);
   if (currentMatches().empty())
@@ -53,7 +57,7 @@ extern "C" char **completeWord(const char *text, int start, int) {
   return rl_completion_matches(text, nextMatch);
 }
 
-// Files are never what a word of SQL completes to.
+// Files are what a word of SQL completes to only where completeWord says.
 extern "C" char *noFileNames(const char *, int) { return nullptr; }
 
 } // namespace

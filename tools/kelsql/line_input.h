@@ -31,8 +31,9 @@ using Completer =
     std::function<std::vector<std::string>(const std::string &line, std::size_t start,
                                            const std::string &word)>;
 
-// Tab on the terminal completes through completer from now on, and never
-// offers file names; an empty completer turns completion off.
+// Tab on the terminal completes through completer from now on, or with
+// file names where fileNameExpected says so; an empty completer turns
+// completion off.
 void setCompleter(Completer completer);
 
 // Reads the next line without its line end, showing prompt on a terminal. Interrupted when
