@@ -148,8 +148,8 @@ TEST_F(KelsqlProcess, NoServerListeningIsAConnectionFailure) {
       {{"-s", at, "--connect-timeout", "1"}, refused, false},
       {{"-s", at, "--connect-timeout", "4"},
        "kelsql: still connecting to shop on " + at +
-           ": the server refuses or has not answered yet; trying for 4 s in all"
-           " (--connect-timeout), Ctrl-C gives up\n" + refused,
+           ": waiting for the server to accept (a refusal is retried for 4 s,"
+           " --connect-timeout) and to answer the login\n" + refused,
        true},
       {{"-s", "127.0.0.1:" + std::to_string(port + 1)},
        "ERROR 08001 (native 0): Invalid server port\n"

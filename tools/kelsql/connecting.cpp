@@ -61,8 +61,8 @@ bool connectNoticed(const ConnectionOptions &options, const std::string &passwor
     if (finished.wait_for(lock, std::chrono::milliseconds(kConnectNoticeMs), [&] { return done; }))
       return;
     notices << "kelsql: still connecting to " << database << " on " << server
-            << ": the server refuses or has not answered yet; trying for " << limit
-            << " s in all (--connect-timeout), Ctrl-C gives up\n";
+            << ": waiting for the server to accept (a refusal is retried for " << limit
+            << " s, --connect-timeout) and to answer the login\n";
     notices.flush();
   });
   const bool opened = openLink(options, password, link, errors);
