@@ -158,7 +158,10 @@ export KELSQL_SERVER=127.0.0.1:$port KELSQL_USER=demo KELSQL_PASSWORD=demo \
 
 if [ ! -f "$data/sample.db" ]; then
   say "creating the sample database"
-  "$kelsql" --create --on-error-stop -f "$root/tools/sample/sample.sql" >/dev/null
+  if ! "$kelsql" --create --on-error-stop -f "$root/tools/sample/sample.sql" >/dev/null; then
+    echo "creating the sample database failed; scripts/run.sh --fresh starts over" >&2
+    exit 2
+  fi
 fi
 
 status=0
