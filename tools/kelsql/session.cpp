@@ -2,129 +2,23 @@
 #include "session.h"
 
 #include "catalog_views.h"
-#include "connecting.h"
-#include "copy_in.h"
-#include "interrupt.h"
-#include "link_socket.h"
 #include "help_text.h"
 #include "meta_command.h"
-#include "output_format.h"
-#include "pager.h"
+#include "session_commands.h"
+#include "session_link.h"
+#include "session_report.h"
 #include "statement_splitter.h"
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <sstream>
-#include <unistd.h>
 
 namespace kelsql {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // The deepest \i within \i; deeper is taken for a file including itself.
 constexpr int kMostIncludes = 16;
-
-// Records a failure; with onErrorStop a script ends there.
-void noteFailure(Session *session) {
-  session->failed = true;
-  if (session->onErrorStop && !session->interactive)
-    session->stopped = true;
-}
-
-// A notice for the person, never mixed into the results.
-void notice(Session *session, const std::string &text) {
-  *session->err << text << "\n";
-  session->err->flush();
-}
-
-// Prints the time since started when timing is on, on standard error so
-// results stay data.
-void showTime(Session *session, Clock::time_point started) {
-  if (!session->timing)
-    return;
-  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
-  char text[64];
-  std::snprintf(text, sizeof text, "Time: %.3f ms", ms);
-  notice(session, text);
-}
-
-// The result set as text in the session's format; aligned tables turn to
-// records with \x on, or with \x auto when wider than the screen.
-std::string tableText(const Session &session, const ResultTable &table) {
-  if (session.format != OutputFormat::Aligned)
-    return formatTable(table, session.format, session.nullText, session.header);
-  if (session.expanded == Switch::On)
-    return expandedTable(table, session.nullText);
-  std::string aligned = alignedTable(table, session.nullText);
-  if (session.expanded == Switch::Auto) {
-    const int columns = outputColumns();
-    if (columns > 0 && alignedWidth(aligned) > static_cast<std::size_t>(columns))
-      return expandedTable(table, session.nullText);
-  }
-  return aligned;
-}
-
-// Writes results; on an interactive terminal, text taller than the screen
-// goes through the pager unless \pset pager off.
-void writeResults(Session *session, const std::string &text) {
-  if (session->interactive && session->pager && session->out == session->standardOut) {
-    const TerminalSize size = terminalSize(STDOUT_FILENO);
-    const long lines = std::count(text.begin(), text.end(), '\n');
-    if (size.rows > 0 && lines >= size.rows - 1) {
-      const std::string pager = pagerCommand(std::getenv("PAGER"), std::getenv("PATH"));
-      if (!pager.empty() && showInPager(pager, text))
-        return;
-    }
-  }
-  *session->out << text;
-}
-
-// The warnings of a successful command, on standard error: each with its
-// value's place for programs reading CSV or TSV; once per kind in an aligned
-// table, where the values are marked.
-void showWarnings(Session *session, const std::vector<Warning> &warnings) {
-  std::vector<std::string> shown;
-  for (const Warning &warning : warnings) {
-    std::string line = session->where + warningLine(warning.record);
-    if (session->format != OutputFormat::Aligned && warning.row > 0)
-      line += " (row " + std::to_string(warning.row) + ", column " + warning.column + ")";
-    else if (warning.row > 0)
-      line += " (values marked \xE2\x80\xA6)";
-    if (std::find(shown.begin(), shown.end(), line) != shown.end())
-      continue;
-    shown.push_back(line);
-    *session->err << line << "\n";
-  }
-  if (!warnings.empty() && session->strict)
-    noteFailure(session);
-}
-
-// Prints what running one command (sql, or empty for a catalog listing)
-// gave; shape turns a result set into the table shown.
-template <typename Shape>
-void show(Session *session, const std::string &sql, const Outcome &outcome, Shape shape) {
-  if (outcome.ok && outcome.hasResult)
-    writeResults(session, tableText(*session, shape(outcome.table)));
-  else if (outcome.ok && session->format == OutputFormat::Aligned)
-    *session->out << changeSummary(sql, outcome.rowsChanged);
-  session->out->flush();
-  for (const QueuedError &error : outcome.errors)
-    *session->err << session->where << errorLine(error);
-  showWarnings(session, outcome.warnings);
-  if (outcome.interrupted && !outcome.cancelled)
-    *session->err << "\nkelsql: interrupted; the rows are not shown\n"; // after the ^C
-  session->err->flush();
-  if (!outcome.ok)
-    noteFailure(session);
-}
-
-// The result set as the server sent it.
-const ResultTable &asIs(const ResultTable &table) { return table; }
 
 // "sample=> ", or "sample-> " for a continued statement; "=*>" and "-*>"
 // while a transaction is open.
@@ -136,81 +30,6 @@ std::string promptText(const Session &session, bool continued) {
 void echo(Session *session, const std::string &command) {
   if (session->echo)
     *session->out << promptText(*session, false) << command << "\n";
-}
-
-// Opens a connection with settings; on failure says why and what to do.
-bool openNoticed(Session *session, const ConnectionOptions &settings, Link *link) {
-  std::vector<QueuedError> errors;
-  if (connectNoticed(settings, session->password, link, &errors, *session->err))
-    return true;
-  for (const QueuedError &error : errors)
-    *session->err << errorLine(error);
-  *session->err << "kelsql: could not connect to " << settings.database << " on "
-                << serverName(settings) << "\n"
-                << connectAdvice(errors, settings);
-  session->err->flush();
-  return false;
-}
-
-// Opens the session's connection again with the settings it was opened
-// with, saying why (what) and that it did.
-bool reconnect(Session *session, const std::string &what) {
-  dropLink(&session->link);
-  session->names.loaded = false;
-  if (session->inTransaction) {
-    session->inTransaction = false;
-    notice(session, "kelsql: the open transaction went with the old connection: "
-                    "nothing of it was committed");
-  }
-  if (!openNoticed(session, session->connection, &session->link))
-    return false;
-  notice(session, "kelsql: " + what + "; reconnected to " + session->connection.database +
-                      " on " + serverName(session->connection));
-  return true;
-}
-
-// Before a command that needs the server: a connection found lost (the
-// server restarted, say) or closed after a failure is opened again, once
-// per command. False, with the failure noted, when that did not work.
-bool ensureLink(Session *session) {
-  const bool open = session->link.handle != nullptr;
-  if (open && !(session->link.socket >= 0 && socketLost(session->link.socket)))
-    return true;
-  if (reconnect(session, open ? "the connection was lost (did the server restart?)"
-                              : "the last connection failed"))
-    return true;
-  noteFailure(session);
-  return false;
-}
-
-// Runs one command on the server so that Ctrl-C can end it: the handler
-// shuts the connection's socket down (link_socket.h says why that is the
-// only way), the waiting call fails, and the session reconnects.
-template <typename Run> Outcome guarded(Session *session, Run run) {
-  armCancel(session->link.socket);
-  Outcome outcome = run();
-  outcome.cancelled = disarmCancel();
-  if (outcome.cancelled)
-    outcome.errors.clear(); // only the link failure the cancel caused
-  return outcome;
-}
-
-// After a command: a cancelled one is followed by a new connection, and
-// one that lost its connection leaves it closed for the next command.
-void afterCommand(Session *session, const Outcome &outcome) {
-  if (outcome.cancelled) {
-    *session->err << "\n"; // after the ^C
-    reconnect(session, "cancelled by closing the statement's connection, as the protocol has "
-                       "no cancel request");
-    return;
-  }
-  for (const QueuedError &error : outcome.errors)
-    if (error.sqlState == "08S01" || error.sqlState == "S1T00") {
-      dropLink(&session->link);
-      notice(session, "kelsql: the connection cannot be used any more; the next command "
-                      "opens a new one");
-      return;
-    }
 }
 
 // The first n words of sql, upper case, separated by one blank.
@@ -262,148 +81,11 @@ void runStatement(Session *session, const std::string &sql) {
   const Outcome outcome = guarded(session, [&] {
     return values ? runBound(session->link, sql, *values) : runSql(session->link, sql);
   });
-  show(session, sql, outcome, asIs);
+  show(session, sql, outcome);
   showTime(session, started);
   if (outcome.ok)
     followTransaction(session, sql);
   afterCommand(session, outcome);
-}
-
-// Reports a failure found by kelsql itself.
-void fail(Session *session, const std::string &reason) {
-  *session->err << "kelsql: " << session->where << reason << "\n";
-  session->err->flush();
-  noteFailure(session);
-}
-
-// \d TABLE. The catalog lists no columns for a table that does not exist,
-// which is a failure, not an empty description. True when it was described.
-bool describe(Session *session, const std::string &table) {
-  const Outcome outcome = guarded(session, [&] { return runColumnListing(session->link, table); });
-  afterCommand(session, outcome);
-  if (outcome.ok && outcome.hasResult && outcome.table.rows.empty()) {
-    fail(session, "no table named " + table);
-    return false;
-  }
-  show(session, "", outcome, columnsView);
-  return outcome.ok;
-}
-
-// The rows of sql, run quietly; nothing when it failed (then the errors
-// are shown and the failure noted).
-std::vector<std::vector<Cell>> rowsOf(Session *session, const std::string &sql) {
-  const Outcome outcome = guarded(session, [&] { return runSql(session->link, sql); });
-  afterCommand(session, outcome);
-  if (!outcome.ok) {
-    for (const QueuedError &error : outcome.errors)
-      *session->err << session->where << errorLine(error);
-    noteFailure(session);
-    return {};
-  }
-  return outcome.table.rows;
-}
-
-std::string textOf(const Cell &cell) { return cell ? *cell : ""; }
-
-// What \d+ adds after the columns: the primary key, the indexes and the
-// foreign keys, each section only when the table has one.
-void describeKeys(Session *session, const std::string &table) {
-  std::string text;
-  std::string key;
-  for (const std::vector<Cell> &row : rowsOf(session, primaryKeySql(table)))
-    key += (key.empty() ? "" : ", ") + textOf(row[0]);
-  if (!key.empty())
-    text += "Primary key: (" + key + ")\n";
-  std::string indexes;
-  for (const std::vector<Cell> &row : rowsOf(session, indexesSql(table)))
-    indexes += "    " + textOf(row[0]) + (textOf(row[1]) == "1" ? " UNIQUE" : "") + " (" +
-               textOf(row[2]) + ")\n";
-  if (!indexes.empty())
-    text += "Indexes:\n" + indexes;
-  std::string keys;
-  for (const std::vector<Cell> &row : rowsOf(session, foreignKeysSql(table)))
-    keys += "    (" + textOf(row[0]) + ") REFERENCES " + textOf(row[1]) + " (" +
-            textOf(row[2]) + ")\n";
-  if (!keys.empty())
-    text += "Foreign keys:\n" + keys;
-  *session->out << text;
-  session->out->flush();
-}
-
-// Rows between progress lines of \copy on a terminal.
-constexpr long kCopyProgressRows = 1000;
-
-// \copy TABLE to FILE: the table read as any result and written in CSV or
-// TSV with its header.
-void copyOut(Session *session, const MetaCommand &command) {
-  std::ofstream file(command.file, std::ios::out | std::ios::trunc);
-  if (!file) {
-    fail(session, "cannot write " + command.file);
-    return;
-  }
-  const std::string sql = "SELECT * FROM " + quotedName(command.table);
-  const Outcome outcome = guarded(session, [&] { return runSql(session->link, sql); });
-  afterCommand(session, outcome);
-  if (!outcome.ok || !outcome.hasResult) {
-    for (const QueuedError &error : outcome.errors)
-      *session->err << session->where << errorLine(error);
-    noteFailure(session);
-    return;
-  }
-  file << formatTable(outcome.table, command.tabSeparated ? OutputFormat::Tsv : OutputFormat::Csv,
-                      "", true);
-  file.flush();
-  if (!file) {
-    fail(session, "could not write all of " + command.file);
-    return;
-  }
-  showWarnings(session, outcome.warnings);
-  notice(session, std::to_string(outcome.table.rows.size()) + " rows copied to " + command.file);
-}
-
-// \copy TABLE from FILE: see copyIn. On a terminal a line counts the rows
-// as they go in.
-void copyIntoTable(Session *session, const MetaCommand &command) {
-  std::ifstream file(command.file);
-  if (!file) {
-    fail(session, "cannot read " + command.file);
-    return;
-  }
-  DelimitedReader reader;
-  reader.in = &file;
-  reader.tabSeparated = command.tabSeparated;
-  const bool showProgress = isatty(STDERR_FILENO) != 0;
-  auto progress = [&](long rows) {
-    *session->err << "\r" << rows << " rows copied so far" << std::flush;
-  };
-  armCancel(session->link.socket);
-  const CopyResult result =
-      copyIn(session->link, command.table, &reader, showProgress ? kCopyProgressRows : 0,
-             progress);
-  Outcome state;
-  state.cancelled = disarmCancel();
-  if (showProgress && result.rows >= kCopyProgressRows)
-    *session->err << "\r\033[K";
-  if (state.cancelled) {
-    afterCommand(session, state);
-    noteFailure(session);
-    return;
-  }
-  if (result.ok) {
-    notice(session, std::to_string(result.rows) + " rows copied from " + command.file);
-    return;
-  }
-  const std::string at =
-      result.line > 0 ? command.file + ":" + std::to_string(result.line) + ": " : "";
-  for (const QueuedError &error : result.errors)
-    *session->err << session->where << at << errorLine(error);
-  if (!result.problem.empty())
-    *session->err << "kelsql: " << session->where << at << result.problem << "\n";
-  *session->err << "kelsql: " << session->where << "nothing copied\n";
-  session->err->flush();
-  state.errors = result.errors;
-  afterCommand(session, state);
-  noteFailure(session);
 }
 
 // \set NAME VALUE, for the variables kelsql knows.
@@ -436,29 +118,6 @@ void redirect(Session *session, const std::string &file) {
     return;
   }
   session->out = &session->outFile;
-}
-
-// \c [DATABASE]: a new connection to database (empty: the same one) with
-// the session's other settings; the old one stays when that fails.
-void switchDatabase(Session *session, const std::string &database) {
-  ConnectionOptions target = session->connection;
-  if (!database.empty())
-    target.database = database;
-  Link link;
-  if (!openNoticed(session, target, &link)) {
-    noteFailure(session);
-    if (session->link.handle != nullptr)
-      notice(session, "kelsql: still connected to " + session->database);
-    return;
-  }
-  closeLink(&session->link);
-  session->inTransaction = false;
-  session->link = link;
-  session->connection = target;
-  session->database = target.database;
-  session->names.loaded = false;
-  notice(session, "Connected to " + target.database + " on " + serverName(target) + " as " +
-                      target.user + ".");
 }
 
 // Runs a line for which isMetaCommand holds.
