@@ -97,9 +97,9 @@ TEST_F(KelsqlProcess, FailedStatementsShowTheirErrorsAndTheRestStillRuns) {
                                     "INSERT INTO items(id, name) VALUES (1, 'again');\n"
                                     "SELECT nope FROM items;\n"
                                     "SELECT count(*) AS n FROM items;\n");
-  EXPECT_EQ(run.err, "ERROR 37000 (native 1): near \"SELEC\": syntax error\n"
-                     "ERROR 23000 (native 1555): UNIQUE constraint failed: items.id\n"
-                     "ERROR S0022 (native 1): no such column: nope\n");
+  EXPECT_EQ(run.err, "stdin:1: ERROR 37000 (native 1): near \"SELEC\": syntax error\n"
+                     "stdin:2: ERROR 23000 (native 1555): UNIQUE constraint failed: items.id\n"
+                     "stdin:3: ERROR S0022 (native 1): no such column: nope\n");
   EXPECT_EQ(run.out, " n\n---\n 3\n(1 row)\n");
   EXPECT_EQ(run.exitStatus, 1);
 }
@@ -194,7 +194,7 @@ TEST_F(KelsqlProcess, ListAndDescribeTables) {
                      " n      | SMALLINT |         5 |     0 | no\n"
                      " note   | CHAR     |         4 |     0 | yes\n"
                      "(2 rows)\n");
-  EXPECT_EQ(run.err, "kelsql: no table named nosuch\n");
+  EXPECT_EQ(run.err, "kelsql: stdin:3: no table named nosuch\n");
   EXPECT_EQ(run.exitStatus, 1);
 }
 
@@ -262,7 +262,7 @@ TEST_F(KelsqlProcess, BoundValuesGoWithTheNextStatementOnly) {
       {"\\bind 9 x\nINSERT INTO items(id, name) VALUES (?, ?);\nSELECT name FROM items WHERE id = 9;\n",
        "name\nx\n", ""},
       {"\\bind 1\nSELECT ?, ? AS two;\nSELECT 1 AS next;\n", "next\n1\n",
-       "ERROR 07001 (native 0): Wrong number of parameters: 2 expected, 1 bound\n"},
+       "stdin:2: ERROR 07001 (native 0): Wrong number of parameters: 2 expected, 1 bound\n"},
   };
   for (const auto &c : cases) {
     const ProgramRun run = kelsql({"--csv"}, c.input);

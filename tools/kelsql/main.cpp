@@ -42,7 +42,7 @@ void runItems(Session *session, const std::vector<ScriptItem> &script) {
     if (item.kind == ScriptItem::Kind::Command)
       runText(session, item.text);
     else if (item.text == "-")
-      runInput(session, streamInput(std::cin));
+      runInput(session, streamInput(std::cin, "stdin"));
     else
       runFile(session, item.text);
   }

@@ -290,8 +290,16 @@ void runInput(Session *session, const LineInput &input) {
 
 std::vector<std::string> completeInSession(Session *session, const std::string &line,
                                            std::size_t start, const std::string &word) {
-  if (!session->names.loaded && session->link.handle != nullptr)
+  if (!session->names.loaded && session->link.handle != nullptr) {
+    // Ctrl-C during a slow read of the names works as for a statement; the
+    // next command then reconnects.
+    armCancel(session->link.socket);
     session->names = readCatalogNames(session->link);
+    if (disarmCancel()) {
+      dropLink(&session->link);
+      session->names = CatalogNames{};
+    }
+  }
   return completions(line, start, word, session->names);
 }
 
