@@ -51,13 +51,16 @@ std::string tableText(const Session &session, const ResultTable &table) {
   return aligned;
 }
 
-// Writes results; on an interactive terminal, text taller than the screen
-// goes through the pager unless \pset pager off.
+// Writes results; on an interactive terminal, text taller or a table wider
+// than the screen goes through the pager unless \pset pager off.
 void writeResults(Session *session, const std::string &text) {
   if (session->interactive && session->pager && session->out == session->standardOut) {
     const TerminalSize size = terminalSize(STDOUT_FILENO);
     const long lines = std::count(text.begin(), text.end(), '\n');
-    if (size.rows > 0 && lines >= size.rows - 1) {
+    // A table wider than the screen is paged too: 'less -S' scrolls sideways.
+    const bool wide = session->format == OutputFormat::Aligned && size.columns > 0 &&
+                      alignedWidth(text) > static_cast<std::size_t>(size.columns);
+    if (size.rows > 0 && (lines >= size.rows - 1 || wide)) {
       const std::string pager = pagerCommand(std::getenv("PAGER"), std::getenv("PATH"));
       if (!pager.empty() && showInPager(pager, text))
         return;

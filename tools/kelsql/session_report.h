@@ -32,7 +32,8 @@ void showTime(Session *session, Clock::time_point started);
 std::string tableText(const Session &session, const ResultTable &table);
 
 // Writes results to the session's output; on an interactive terminal, text
-// taller than the screen goes through the pager unless \pset pager off.
+// taller or a table wider than the screen goes through the pager unless
+// \pset pager off.
 void writeResults(Session *session, const std::string &text);
 
 // The warnings of a successful command, on standard error: each with its
