@@ -26,16 +26,16 @@ bool openNoticed(Session *session, const ConnectionOptions &settings, Link *link
 bool reconnect(Session *session, const std::string &what) {
   dropLink(&session->link);
   session->names.loaded = false;
-  if (session->inTransaction) {
-    session->inTransaction = false;
+  const bool lostTransaction = session->inTransaction;
+  session->inTransaction = false;
+  const bool opened = openNoticed(session, session->connection, &session->link);
+  if (opened)
+    notice(session, "kelsql: " + what + "; reconnected to " + session->connection.database +
+                        " on " + serverName(session->connection));
+  if (lostTransaction)
     notice(session, "kelsql: the open transaction went with the old connection: "
                     "nothing of it was committed");
-  }
-  if (!openNoticed(session, session->connection, &session->link))
-    return false;
-  notice(session, "kelsql: " + what + "; reconnected to " + session->connection.database +
-                      " on " + serverName(session->connection));
-  return true;
+  return opened;
 }
 
 // Before a command that needs the server: a connection found lost (the
