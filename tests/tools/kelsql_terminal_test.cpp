@@ -1,6 +1,7 @@
 // kelsql_terminal_test.cpp - kelsql on a pseudo-terminal, where it is
 // interactive: Ctrl-C (SIGINT) during a running statement cancels it and
-// the session goes on with a new connection.
+// the session goes on with a new connection, saying that the transaction
+// that was open is gone.
 #include "server_process.h"
 
 #include <chrono>
@@ -100,6 +101,8 @@ TEST(KelsqlTerminal, CtrlCCancelsARunningStatementAndTheSessionGoesOn) {
   ASSERT_TRUE(terminal.started());
   ASSERT_TRUE(terminal.waitFor("shop=> ", 10000)) << terminal.screen();
 
+  terminal.type("BEGIN;\r");
+  ASSERT_TRUE(terminal.waitFor("shop=*> ", 10000)) << terminal.screen();
   // Seconds of work for the server; the cancel comes long before its end.
   terminal.type("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c"
                 " WHERE x < 50000000) SELECT count(*) FROM c;\r");
@@ -114,6 +117,9 @@ TEST(KelsqlTerminal, CtrlCCancelsARunningStatementAndTheSessionGoesOn) {
   EXPECT_NE(terminal.screen().find("kelsql: cancelled by closing the statement's connection"),
             std::string::npos)
       << terminal.screen();
+  EXPECT_TRUE(terminal.waitFor("kelsql: the open transaction went with the old connection", 5000))
+      << terminal.screen();
+  EXPECT_TRUE(terminal.waitFor("\nshop=> ", 5000)) << "no transaction open any more";
 
   terminal.type("SELECT 6 * 7 AS answer;\r");
   EXPECT_TRUE(terminal.waitFor("42", 10000)) << terminal.screen();
