@@ -22,7 +22,7 @@ void takeWarnings(Outcome *outcome, std::size_t row = 0, const std::string &colu
 
 // Reads the result of the command just executed on link's statement into
 // outcome: the columns, then row after row, each value by its row id.
-bool readResult(const Link &link, Outcome *outcome) {
+bool readResult(const Link &link, Outcome *outcome, const RowProgress &progress) {
   takeWarnings(outcome);
   const std::int32_t columns = KelDBC_ColCount(link.handle, link.statement);
   if (columns < 0)
@@ -72,14 +72,17 @@ bool readResult(const Link &link, Outcome *outcome) {
         table.flagged.emplace_back(table.rows.size(), static_cast<std::size_t>(c - 1));
     }
     table.rows.push_back(std::move(cells));
+    if (progress && table.rows.size() % kRowsPerProgress == 0)
+      progress(table.rows.size());
   }
 }
 
 // Finishes a command whose execution gave executed: reads its result when
-// it succeeded, collects the errors, and closes the cursor either way.
-Outcome finish(const Link &link, bool executed) {
+// it succeeded (with progress as rows come), collects the errors, and
+// closes the cursor either way.
+Outcome finish(const Link &link, bool executed, const RowProgress &progress = {}) {
   Outcome outcome;
-  outcome.ok = executed && readResult(link, &outcome);
+  outcome.ok = executed && readResult(link, &outcome, progress);
   if (outcome.ok)
     takeWarnings(&outcome);
   else
@@ -138,9 +141,9 @@ void dropLink(Link *link) {
   *link = Link{};
 }
 
-Outcome runSql(const Link &link, const std::string &sql) {
+Outcome runSql(const Link &link, const std::string &sql, const RowProgress &progress) {
   const bool executed = KelDBC_ExecDirect(link.handle, link.statement, sql.c_str()) != 0;
-  return finish(link, executed);
+  return finish(link, executed, progress);
 }
 
 namespace {

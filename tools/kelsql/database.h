@@ -8,6 +8,7 @@
 #include "queued_errors.h"
 #include "result_table.h"
 
+#include <functional>
 #include <keldbc.h>
 #include <string>
 #include <vector>
@@ -60,9 +61,14 @@ struct Outcome {
   std::vector<Warning> warnings;    // queued by calls that succeeded
 };
 
+// Called with the count of rows read so far, every kRowsPerProgress rows.
+using RowProgress = std::function<void(std::size_t rows)>;
+constexpr std::size_t kRowsPerProgress = 1000;
+
 // Executes sql and reads its whole result set, or its count of changed
-// rows. The cursor is closed afterwards, whatever happened.
-Outcome runSql(const Link &link, const std::string &sql);
+// rows, calling progress (when set) as rows come. The cursor is closed
+// afterwards, whatever happened.
+Outcome runSql(const Link &link, const std::string &sql, const RowProgress &progress = {});
 
 // Prepares sql, binds values to its placeholders in order (as texts) and
 // executes it, then reads as runSql does.

@@ -14,7 +14,7 @@ namespace kelsql {
 namespace {
 
 // Rows between progress lines of \copy on a terminal.
-constexpr long kCopyProgressRows = 1000;
+constexpr long kCopyProgressRows = static_cast<long>(kRowsPerProgress);
 
 } // namespace
 
@@ -27,7 +27,14 @@ void copyOut(Session *session, const MetaCommand &command) {
     return;
   }
   const std::string sql = "SELECT * FROM " + quotedName(command.table);
-  const Outcome outcome = guarded(session, [&] { return runSql(session->link, sql); });
+  RowProgress progress;
+  if (isatty(STDERR_FILENO))
+    progress = [&](std::size_t rows) {
+      *session->err << "\r" << rows << " rows read so far" << std::flush;
+    };
+  const Outcome outcome = guarded(session, [&] { return runSql(session->link, sql, progress); });
+  if (progress && outcome.table.rows.size() >= kRowsPerProgress)
+    *session->err << "\r\033[K";
   afterCommand(session, outcome);
   if (!outcome.ok || !outcome.hasResult) {
     for (const QueuedError &error : outcome.errors)
