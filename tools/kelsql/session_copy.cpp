@@ -18,8 +18,6 @@ constexpr long kCopyProgressRows = static_cast<long>(kRowsPerProgress);
 
 } // namespace
 
-// \copy TABLE to FILE: the table read as any result and written in CSV or
-// TSV with its header.
 void copyOut(Session *session, const MetaCommand &command) {
   std::ofstream file(command.file, std::ios::out | std::ios::trunc);
   if (!file) {
@@ -53,8 +51,6 @@ void copyOut(Session *session, const MetaCommand &command) {
   notice(session, std::to_string(outcome.table.rows.size()) + " rows copied to " + command.file);
 }
 
-// \copy TABLE from FILE: see copyIn. On a terminal a line counts the rows
-// as they go in.
 void copyIntoTable(Session *session, const MetaCommand &command) {
   std::ifstream file(command.file);
   if (!file) {

@@ -26,8 +26,6 @@ std::string textOf(const Cell &cell) { return cell ? *cell : ""; }
 
 } // namespace
 
-// \d TABLE. The catalog lists no columns for a table that does not exist,
-// which is a failure, not an empty description. True when it was described.
 bool describe(Session *session, const std::string &table) {
   const Outcome outcome = guarded(session, [&] { return runColumnListing(session->link, table); });
   afterCommand(session, outcome);
@@ -39,8 +37,6 @@ bool describe(Session *session, const std::string &table) {
   return outcome.ok;
 }
 
-// What \d+ adds after the columns: the primary key, the indexes and the
-// foreign keys, each section only when the table has one.
 void describeKeys(Session *session, const std::string &table) {
   std::string text;
   std::string key;

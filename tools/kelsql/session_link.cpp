@@ -7,7 +7,6 @@
 
 namespace kelsql {
 
-// Opens a connection with settings; on failure says why and what to do.
 bool openNoticed(Session *session, const ConnectionOptions &settings, Link *link) {
   std::vector<QueuedError> errors;
   if (connectNoticed(settings, session->password, link, &errors, *session->err))
@@ -21,8 +20,6 @@ bool openNoticed(Session *session, const ConnectionOptions &settings, Link *link
   return false;
 }
 
-// Opens the session's connection again with the settings it was opened
-// with, saying why (what) and that it did.
 bool reconnect(Session *session, const std::string &what) {
   dropLink(&session->link);
   session->names.loaded = false;
@@ -38,9 +35,6 @@ bool reconnect(Session *session, const std::string &what) {
   return opened;
 }
 
-// Before a command that needs the server: a connection found lost (the
-// server restarted, say) or closed after a failure is opened again, once
-// per command. False, with the failure noted, when that did not work.
 bool ensureLink(Session *session) {
   const bool open = session->link.handle != nullptr;
   if (open && !(session->link.socket >= 0 && socketLost(session->link.socket)))
@@ -52,8 +46,6 @@ bool ensureLink(Session *session) {
   return false;
 }
 
-// After a command: a cancelled one is followed by a new connection, and
-// one that lost its connection leaves it closed for the next command.
 void afterCommand(Session *session, const Outcome &outcome) {
   if (outcome.cancelled) {
     *session->err << "\n"; // after the ^C
@@ -70,8 +62,6 @@ void afterCommand(Session *session, const Outcome &outcome) {
     }
 }
 
-// \c [DATABASE]: a new connection to database (empty: the same one) with
-// the session's other settings; the old one stays when that fails.
 void switchDatabase(Session *session, const std::string &database) {
   ConnectionOptions target = session->connection;
   if (!database.empty())

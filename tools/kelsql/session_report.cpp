@@ -11,21 +11,17 @@
 
 namespace kelsql {
 
-// Records a failure; with onErrorStop a script ends there.
 void noteFailure(Session *session) {
   session->failed = true;
   if (session->onErrorStop && !session->interactive)
     session->stopped = true;
 }
 
-// A notice for the person, never mixed into the results.
 void notice(Session *session, const std::string &text) {
   *session->err << text << "\n";
   session->err->flush();
 }
 
-// Prints the time since started when timing is on, on standard error so
-// results stay data.
 void showTime(Session *session, Clock::time_point started) {
   if (!session->timing)
     return;
@@ -35,8 +31,6 @@ void showTime(Session *session, Clock::time_point started) {
   notice(session, text);
 }
 
-// The result set as text in the session's format; aligned tables turn to
-// records with \x on, or with \x auto when wider than the screen.
 std::string tableText(const Session &session, const ResultTable &table) {
   if (session.format != OutputFormat::Aligned)
     return formatTable(table, session.format, session.nullText, session.header);
@@ -51,8 +45,6 @@ std::string tableText(const Session &session, const ResultTable &table) {
   return aligned;
 }
 
-// Writes results; on an interactive terminal, text taller or a table wider
-// than the screen goes through the pager unless \pset pager off.
 void writeResults(Session *session, const std::string &text) {
   if (session->interactive && session->pager && session->out == session->standardOut) {
     const TerminalSize size = terminalSize(STDOUT_FILENO);
@@ -69,9 +61,6 @@ void writeResults(Session *session, const std::string &text) {
   *session->out << text;
 }
 
-// The warnings of a successful command, on standard error: each with its
-// value's place for programs reading CSV or TSV; once per kind in an aligned
-// table, where the values are marked.
 void showWarnings(Session *session, const std::vector<Warning> &warnings) {
   std::vector<std::string> shown;
   for (const Warning &warning : warnings) {
@@ -105,7 +94,6 @@ void show(Session *session, const std::string &sql, const Outcome &outcome, Shap
     noteFailure(session);
 }
 
-// Reports a failure found by kelsql itself.
 void fail(Session *session, const std::string &reason) {
   *session->err << "kelsql: " << session->where << reason << "\n";
   session->err->flush();
