@@ -12,3 +12,11 @@ target_link_libraries(server_bench PRIVATE kel_bench_server keldbc_core PkgConfi
 
 add_executable(soak soak.cpp)
 target_link_libraries(soak PRIVATE kel_bench_server PkgConfig::KEL_BENCH_SQLITE3 Threads::Threads)
+
+# kelsql printing a large result against the library's own fetch loop.
+if(TARGET kelsql)
+  add_executable(kelsql_bench kelsql_bench.cpp)
+  target_link_libraries(kelsql_bench PRIVATE kel_bench_server keldbc)
+  target_compile_definitions(kelsql_bench PRIVATE KELSQL_PROGRAM="$<TARGET_FILE:kelsql>")
+  add_dependencies(kelsql_bench kelsql)
+endif()

@@ -2,7 +2,8 @@
 # Builds the benchmarks (optimised) and prints all four groups of figures:
 #   1. round trip of the library against the baselines (a) and (b), timed
 #      and in callgrind instructions;
-#   2. values per second through kelserver;
+#   2. values per second through kelserver, and kelsql printing 100,000
+#      rows as CSV against the library's fetch loop over them;
 #   3. heap allocations per request export, memory of 1,000 connections;
 #   4. kelserver with 1 to 1,000 concurrent clients.
 # Every figure is a ratio against a baseline measured in the same run; none
@@ -49,6 +50,8 @@ done
 
 echo
 "$build/server_bench" values
+echo
+"$build/kelsql_bench"
 echo
 "$build/memory_bench"
 echo

@@ -54,12 +54,68 @@ TEST(MetaCommand, Parsing) {
   }
 }
 
+TEST(MetaCommand, ParsingOfTheCommandsWithArguments) {
+  const struct {
+    const char *line;
+    MetaKind kind;
+    Switch setting;
+    const char *text; // the table, file, database, or NAME=VALUE
+    std::vector<std::string> values;
+  } cases[] = {
+      {"\\dv", MetaKind::ListViews, Switch::Toggle, "", {}},
+      {"\\d+ \"order lines\"", MetaKind::Describe, Switch::Toggle, "order lines", {}},
+      {"\\x", MetaKind::Expanded, Switch::Toggle, "", {}},
+      {"\\x AUTO", MetaKind::Expanded, Switch::Auto, "", {}},
+      {"\\x off", MetaKind::Expanded, Switch::Off, "", {}},
+      {"\\pset pager off", MetaKind::Pager, Switch::Off, "", {}},
+      {"\\pset pager", MetaKind::Pager, Switch::Toggle, "", {}},
+      {"\\set on_error_stop on", MetaKind::Set, Switch::Toggle, "ON_ERROR_STOP=on", {}},
+      {"\\i \"my file.sql\"", MetaKind::Include, Switch::Toggle, "my file.sql", {}},
+      {"\\o out.csv", MetaKind::Output, Switch::Toggle, "out.csv", {}},
+      {"\\o", MetaKind::Output, Switch::Toggle, "", {}},
+      {"\\c other", MetaKind::Connect, Switch::Toggle, "other", {}},
+      {"\\connect", MetaKind::Connect, Switch::Toggle, "", {}},
+      {"\\bind 1 \"two words\" 3", MetaKind::Bind, Switch::Toggle, "", {"1", "two words", "3"}},
+      {"\\bind", MetaKind::Bind, Switch::Toggle, "", {}},
+      {"\\copy items FROM in.tsv TSV", MetaKind::Copy, Switch::Toggle, "items<in.tsv", {}},
+      {"\\copy items to out.csv", MetaKind::Copy, Switch::Toggle, "items>out.csv", {}},
+  };
+  for (const auto &c : cases) {
+    const MetaCommand command = parseMetaCommand(c.line);
+    EXPECT_EQ(command.kind, c.kind) << c.line << ": " << command.error;
+    EXPECT_EQ(command.timing, c.setting) << c.line;
+    std::string text;
+    switch (command.kind) {
+    case MetaKind::Describe: text = command.table; break;
+    case MetaKind::Set: text = command.name + "=" + command.value; break;
+    case MetaKind::Include:
+    case MetaKind::Output: text = command.file; break;
+    case MetaKind::Connect: text = command.database; break;
+    case MetaKind::Copy: text = command.table + (command.copyFrom ? "<" : ">") + command.file; break;
+    default: break;
+    }
+    EXPECT_EQ(text, c.text) << c.line;
+    EXPECT_EQ(command.values, c.values) << c.line;
+    if (command.kind == MetaKind::Copy) {
+      EXPECT_EQ(command.tabSeparated, std::string(c.line).find("TSV") != std::string::npos) << c.line;
+    }
+  }
+  EXPECT_TRUE(parseMetaCommand("\\d+ t").plus);
+  EXPECT_FALSE(parseMetaCommand("\\d t").plus);
+}
+
 TEST(MetaCommand, RefusedWithAReason) {
   const struct {
     const char *line;
     const char *error;
   } cases[] = {
-      {"\\x", "unknown command \\x; \\? lists the commands"},
+      {"\\zz", "unknown command \\zz; \\? lists the commands"},
+      {"\\x maybe", "\\x takes on, off or auto"},
+      {"\\pset border 2", "\\pset knows only pager: \\pset pager on|off"},
+      {"\\set ON_ERROR_STOP", "\\set takes a name and a value, as in \\set ON_ERROR_STOP on"},
+      {"\\i", "\\i takes one file name"},
+      {"\\copy t sideways f", "\\copy takes TABLE from|to FILE [csv|tsv]"},
+      {"\\copy t to f xml", "\\copy takes TABLE from|to FILE [csv|tsv]"},
       {"\\", "unknown command \\; \\? lists the commands"},
       {"\\d a b", "\\d takes one table name"},
       {"\\d \"\"", "\\d takes one table name"},

@@ -1,11 +1,16 @@
 // output_format_test.cpp - the three formats, byte for byte.
 #include "output_format.h"
 
+#include <clocale>
 #include <gtest/gtest.h>
 #include <keldbc.h>
 
 namespace kelsql {
 namespace {
+
+// Widths are counted in the locale's characters, as kelsql's own main sets
+// them up: UTF-8.
+const bool kUtf8 = std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr;
 
 // id INTEGER, name VARCHAR, price DECIMAL: a NULL, an empty text, and texts
 // that need quoting or escaping.
@@ -93,6 +98,61 @@ TEST(OutputFormat, ChangeSummary) {
   };
   for (const auto &c : cases)
     EXPECT_EQ(changeSummary(c.sql, c.count), c.text) << c.sql;
+}
+
+TEST(OutputFormat, DisplayWidthCountsTerminalColumns) {
+  ASSERT_TRUE(kUtf8);
+  const struct {
+    const char *text;
+    std::size_t width;
+  } cases[] = {
+      {"plain", 5},
+      {"h\xC3\xA9llo", 5},                  // é, one column
+      {"e\xCC\x81", 1},                      // e and a combining accent
+      {"\xE6\x97\xA5\xE6\x9C\xAC", 4},           // two CJK ideographs, two columns each
+      {"\xF0\x9F\x98\x80!", 3},              // an emoji, then "!"
+      {"\xFF\xFEok", 4},                      // bytes that are no UTF-8: one column each
+      {"", 0},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(displayWidth(c.text), c.width) << c.text;
+}
+
+TEST(OutputFormat, WideCharactersKeepTheTableAligned) {
+  ResultTable table;
+  table.columns = {{"city", KELDBC_SQL_VARCHAR}, {"n", KELDBC_SQL_INTEGER}};
+  table.rows = {{Cell("\xE6\x9D\xB1\xE4\xBA\xAC"), Cell("1")},   // 東京
+                {Cell("Z\xC3\xBCrich"), Cell("22")},            // Zürich
+                {Cell("\xF0\x9F\x8C\x8A"), Cell("3")}};          // an emoji
+  EXPECT_EQ(alignedTable(table, ""), " city   | n\n"
+                                     "--------+----\n"
+                                     " \xE6\x9D\xB1\xE4\xBA\xAC   |  1\n"
+                                     " Z\xC3\xBCrich | 22\n"
+                                     " \xF0\x9F\x8C\x8A     |  3\n"
+                                     "(3 rows)\n");
+}
+
+TEST(OutputFormat, ExpandedRecordsAndFlaggedValues) {
+  ResultTable table = sample();
+  table.rows.resize(2);
+  table.flagged = {{0, 1}};
+  EXPECT_EQ(expandedTable(table, "(null)"), "-[ RECORD 1 ]\n"
+                                            "id    | 1\n"
+                                            "name  | tea\xE2\x80\xA6\n"
+                                            "price | 4.50\n"
+                                            "-[ RECORD 2 ]\n"
+                                            "id    | 22\n"
+                                            "name  | (null)\n"
+                                            "price | 12.00\n");
+  EXPECT_EQ(alignedTable(table, "-"), " id | name | price\n"
+                                      "----+------+-------\n"
+                                      "  1 | tea\xE2\x80\xA6 |  4.50\n"
+                                      " 22 | -    | 12.00\n"
+                                      "(2 rows)\n");
+  table.rows.clear();
+  table.flagged.clear();
+  EXPECT_EQ(expandedTable(table, "(null)"), "(0 rows)\n");
+  EXPECT_EQ(csvTable(sample(), false).substr(0, 11), "1,tea,4.50\n") << "no header line";
 }
 
 } // namespace

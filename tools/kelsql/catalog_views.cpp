@@ -49,6 +49,39 @@ ResultTable tablesView(const ResultTable &listing) {
   return pickColumns(listing, kPicks, [](const Pick &, const Cell &cell) { return cell; });
 }
 
+std::string listingOfTypeSql(const std::string &database, bool recordMode,
+                             const std::string &type) {
+  const std::string name = recordMode ? "RECNAME" : "TABLE";
+  return "SELECT " + name + " AS TABLE_NAME FROM " + database + (recordMode ? ".$REC" : ".$TAB") +
+         " WHERE TYPE = " + sqlText(type) + " ORDER BY 1";
+}
+
+std::string sqlText(const std::string &name) {
+  std::string quoted = "'";
+  for (char c : name) {
+    quoted += c;
+    if (c == '\'')
+      quoted += '\'';
+  }
+  return quoted + "'";
+}
+
+std::string primaryKeySql(const std::string &table) {
+  return "SELECT name FROM pragma_table_info(" + sqlText(table) + ") WHERE pk > 0 ORDER BY pk";
+}
+
+std::string indexesSql(const std::string &table) {
+  return "SELECT l.name, l.\"unique\", (SELECT group_concat(name, ', ') FROM "
+         "(SELECT i.name FROM pragma_index_info(l.name) AS i ORDER BY i.seqno)) "
+         "FROM pragma_index_list(" + sqlText(table) + ") AS l ORDER BY l.name";
+}
+
+std::string foreignKeysSql(const std::string &table) {
+  return "SELECT group_concat(\"from\", ', '), \"table\", group_concat(\"to\", ', ') FROM "
+         "(SELECT * FROM pragma_foreign_key_list(" + sqlText(table) + ") ORDER BY id, seq) "
+         "GROUP BY id ORDER BY id";
+}
+
 ResultTable columnsView(const ResultTable &listing) {
   static constexpr Pick kPicks[] = {{"COLUMN_NAME", "column"},
                                     {"TYPE_NAME", "type"},

@@ -16,6 +16,14 @@ bool interruptPending();
 // Whether SIGINT came since the last call; clears the flag.
 bool takeInterrupt();
 
+// Until disarmCancel, SIGINT also shuts socket down (see link_socket.h), so
+// the statement waiting on it ends at once. No effect before
+// catchInterrupts.
+void armCancel(int socket);
+
+// Ends armCancel; true when SIGINT shut the socket down meanwhile.
+bool disarmCancel();
+
 } // namespace kelsql
 
 #endif

@@ -97,8 +97,11 @@ MetaCommand parseMetaCommand(std::string_view line) {
     return noArguments(MetaKind::Quit);
   if (name == "\\?" || name == "\\h" || name == "help")
     return noArguments(MetaKind::Help);
-  if (name == "\\dt")
-    return noArguments(MetaKind::ListTables);
+  if (name == "\\dt") {
+    MetaCommand command = noArguments(MetaKind::ListTables);
+    command.name = "TABLE";
+    return command;
+  }
   if (name == "\\d") {
     if (arguments == 0)
       return of(MetaKind::ListTables);
@@ -108,17 +111,95 @@ MetaCommand parseMetaCommand(std::string_view line) {
     command.table = parts[1];
     return command;
   }
-  if (name == "\\timing") {
-    MetaCommand command = of(MetaKind::Timing);
-    if (arguments == 0)
+  if (name == "\\dv")
+    return noArguments(MetaKind::ListViews);
+  if (name == "\\d+") {
+    if (arguments != 1 || parts[1].empty())
+      return invalid("\\d+ takes one table name");
+    MetaCommand command = of(MetaKind::Describe);
+    command.table = parts[1];
+    command.plus = true;
+    return command;
+  }
+  // \timing and \x take a switch; \x also "auto".
+  auto switched = [&](MetaKind kind, std::size_t at, bool autoToo, const std::string &usage) {
+    MetaCommand command = of(kind);
+    if (arguments < at)
       return command;
-    const std::string value = lower(parts[1]);
-    if (arguments == 1 && value == "on")
+    const std::string value = lower(parts[at]);
+    if (arguments == at && (value == "on" || value == "true"))
       command.timing = Switch::On;
-    else if (arguments == 1 && value == "off")
+    else if (arguments == at && (value == "off" || value == "false"))
       command.timing = Switch::Off;
+    else if (arguments == at && autoToo && value == "auto")
+      command.timing = Switch::Auto;
     else
-      return invalid("\\timing takes on or off");
+      return invalid(usage);
+    return command;
+  };
+  if (name == "\\timing")
+    return switched(MetaKind::Timing, 1, false, "\\timing takes on or off");
+  if (name == "\\x")
+    return switched(MetaKind::Expanded, 1, true, "\\x takes on, off or auto");
+  if (name == "\\pset") {
+    if (arguments >= 1 && lower(parts[1]) == "pager")
+      return switched(MetaKind::Pager, 2, false, "\\pset pager takes on or off");
+    return invalid("\\pset knows only pager: \\pset pager on|off");
+  }
+  if (name == "\\set") {
+    if (arguments != 2)
+      return invalid("\\set takes a name and a value, as in \\set ON_ERROR_STOP on");
+    MetaCommand command = of(MetaKind::Set);
+    for (char c : parts[1])
+      command.name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    command.value = parts[2];
+    return command;
+  }
+  if (name == "\\i") {
+    if (arguments != 1 || parts[1].empty())
+      return invalid("\\i takes one file name");
+    MetaCommand command = of(MetaKind::Include);
+    command.file = parts[1];
+    return command;
+  }
+  if (name == "\\o") {
+    if (arguments > 1)
+      return invalid("\\o takes one file name, or none for standard output");
+    MetaCommand command = of(MetaKind::Output);
+    if (arguments == 1)
+      command.file = parts[1];
+    return command;
+  }
+  if (name == "\\c" || name == "\\connect") {
+    if (arguments > 1)
+      return invalid(parts[0] + " takes one database name, or none to reconnect");
+    MetaCommand command = of(MetaKind::Connect);
+    if (arguments == 1)
+      command.database = parts[1];
+    return command;
+  }
+  if (name == "\\bind") {
+    MetaCommand command = of(MetaKind::Bind);
+    command.values.assign(parts.begin() + 1, parts.end());
+    return command;
+  }
+  if (name == "\\copy") {
+    const std::string usage = "\\copy takes TABLE from|to FILE [csv|tsv]";
+    if (arguments < 3 || arguments > 4)
+      return invalid(usage);
+    MetaCommand command = of(MetaKind::Copy);
+    command.table = parts[1];
+    const std::string direction = lower(parts[2]);
+    if (direction != "from" && direction != "to")
+      return invalid(usage);
+    command.copyFrom = direction == "from";
+    command.file = parts[3];
+    if (arguments == 4) {
+      const std::string format = lower(parts[4]);
+      if (format != "csv" && format != "tsv")
+        return invalid(usage);
+      command.tabSeparated = format == "tsv";
+    }
     return command;
   }
   return invalid("unknown command " + parts[0] + "; \\? lists the commands");

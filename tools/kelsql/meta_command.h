@@ -4,24 +4,43 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kelsql {
 
 enum class MetaKind {
   ListTables, // \dt, or \d alone
-  Describe,   // \d NAME
+  ListViews,  // \dv
+  Describe,   // \d NAME, \d+ NAME
   Timing,     // \timing [on|off]
+  Expanded,   // \x [on|off|auto]
+  Pager,      // \pset pager [on|off]
+  Set,        // \set NAME VALUE
+  Include,    // \i FILE
+  Output,     // \o [FILE]
+  Connect,    // \c [DATABASE]
+  Bind,       // \bind [VALUE ...]
+  Copy,       // \copy TABLE from|to FILE [csv|tsv]
   Quit,       // \q, quit, exit
   Help,       // \?, \h, help
   Invalid,    // anything else; error says why
 };
 
-enum class Switch { Toggle, On, Off };
+enum class Switch { Toggle, On, Off, Auto };
 
 struct MetaCommand {
   MetaKind kind = MetaKind::Invalid;
-  std::string table;               // Describe: the name, without quotes
-  Switch timing = Switch::Toggle;  // Timing
+  std::string table;               // Describe, Copy: the name, without quotes
+  bool plus = false;               // Describe: \d+, with keys and indexes
+  Switch timing = Switch::Toggle;  // Timing, Expanded (Auto only here), Pager
+  std::string name;                // Set: the variable, upper case; ListTables:
+                                   // "TABLE" for \dt, "" for \d (views too)
+  std::string value;               // Set: its value
+  std::string file;                // Include, Output (empty: back to standard output), Copy
+  std::string database;            // Connect: empty for the same one
+  std::vector<std::string> values; // Bind
+  bool copyFrom = false;           // Copy: from the file into the table
+  bool tabSeparated = false;       // Copy: tsv rather than csv
   std::string error;               // Invalid: a one-line reason
 };
 

@@ -18,6 +18,9 @@ enum LongOnly : int {
   kFormat,
   kNull,
   kConnectTimeout,
+  kNoHeader,
+  kOnErrorStop,
+  kStrict,
 };
 
 constexpr option kLongOptions[] = {
@@ -36,13 +39,18 @@ constexpr option kLongOptions[] = {
     {"null", required_argument, nullptr, kNull},
     {"echo", no_argument, nullptr, 'e'},
     {"connect-timeout", required_argument, nullptr, kConnectTimeout},
+    {"no-header", no_argument, nullptr, kNoHeader},
+    {"tuples-only", no_argument, nullptr, 't'},
+    {"on-error-stop", no_argument, nullptr, kOnErrorStop},
+    {"single-transaction", no_argument, nullptr, '1'},
+    {"strict", no_argument, nullptr, kStrict},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 };
 
 // Leading ':' makes getopt report a missing value as ':' and stay quiet.
-constexpr const char *kShortOptions = ":s:d:l:u:rc:f:ehV";
+constexpr const char *kShortOptions = ":s:d:l:u:rc:f:et1hV";
 
 bool parseFormat(const std::string &text, OutputFormat *format) {
   if (text == "aligned")
@@ -159,6 +167,11 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string> &argv,
       break;
     case kNull: options.nullText = optarg; break;
     case 'e': options.echo = true; break;
+    case kNoHeader:
+    case 't': options.header = false; break;
+    case kOnErrorStop: options.onErrorStop = true; break;
+    case '1': options.singleTransaction = true; break;
+    case kStrict: options.strict = true; break;
     case kConnectTimeout:
       if (!parseSeconds(optarg, &connection.connectTimeout))
         error = "--connect-timeout takes a number of seconds from 1 to 3600";

@@ -25,7 +25,11 @@ struct ConnectionOptions {
   std::optional<std::string> password; // unset: ask on the terminal
   bool recordMode = false;
   bool create = false;    // the login flag
-  int connectTimeout = 0; // seconds; 0 keeps the library's default
+  // Seconds the library keeps retrying a server that refuses. It retries
+  // once a second and gives up once more than this has passed, so 1 reports
+  // a refusal after about two seconds; a server that is starting up gets
+  // more with --connect-timeout.
+  int connectTimeout = 1;
 };
 
 struct Options {
@@ -34,6 +38,10 @@ struct Options {
   OutputFormat format = OutputFormat::Aligned;
   std::string nullText = "(null)"; // how NULL looks in aligned output
   bool echo = false;               // show each command before its output
+  bool header = true;              // --no-header: CSV and TSV rows alone
+  bool onErrorStop = false;        // a failed command ends the script
+  bool singleTransaction = false;  // the script commits whole or not at all
+  bool strict = false;             // warnings fail the script as errors do
 };
 
 enum class Action { Run, Help, Version, Fail };

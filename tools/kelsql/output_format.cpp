@@ -6,17 +6,18 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cwchar>
 
 namespace kelsql {
 
 namespace {
 
-// Characters as a terminal counts them, near enough: UTF-8 continuation
-// bytes take no column of their own.
-std::size_t displayWidth(std::string_view text) {
-  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  }));
+// What marks a flagged value in a table for people.
+constexpr std::string_view kFlagMark = "\xE2\x80\xA6"; // U+2026, one column
+
+bool isFlagged(const ResultTable &table, std::size_t row, std::size_t column) {
+  return std::find(table.flagged.begin(), table.flagged.end(), std::make_pair(row, column)) !=
+         table.flagged.end();
 }
 
 std::string escapeControls(std::string_view text) {
@@ -46,62 +47,65 @@ std::string countLine(std::size_t rows) {
   return "(" + std::to_string(rows) + (rows == 1 ? " row)\n" : " rows)\n");
 }
 
-// A header line and one line per row, each cell written by field and the
-// cells joined by separator.
+// A header line (unless header is false) and one line per row, each cell
+// appended by field and the cells joined by separator.
 template <typename Field>
-std::string delimited(const ResultTable &table, char separator, Field field) {
+std::string delimited(const ResultTable &table, bool header, char separator, Field field) {
   std::string out;
-  for (std::size_t c = 0; c < table.columns.size(); ++c) {
+  for (std::size_t c = 0; header && c < table.columns.size(); ++c) {
     if (c > 0)
       out += separator;
-    out += field(Cell(table.columns[c].name));
+    field(&out, Cell(table.columns[c].name));
   }
-  out += '\n';
+  if (header)
+    out += '\n';
   for (const std::vector<Cell> &row : table.rows) {
     for (std::size_t c = 0; c < row.size(); ++c) {
       if (c > 0)
         out += separator;
-      out += field(row[c]);
+      field(&out, row[c]);
     }
     out += '\n';
   }
   return out;
 }
 
-// One CSV field, quoted as csvTable says.
-std::string csvField(const Cell &cell) {
+// Appends one CSV field, quoted as csvTable says.
+void csvField(std::string *out, const Cell &cell) {
   if (!cell)
-    return "";
+    return;
   const std::string &text = *cell;
-  const bool quote = text.empty() || text.find_first_of(",\"\r\n") != std::string::npos ||
-                     text.front() == ' ' || text.back() == ' ';
-  if (!quote)
-    return text;
-  std::string result = "\"";
+  bool quote = text.empty() || text.front() == ' ' || text.back() == ' ';
+  for (std::size_t i = 0; !quote && i < text.size(); ++i)
+    quote = text[i] == ',' || text[i] == '"' || text[i] == '\r' || text[i] == '\n';
+  if (!quote) {
+    *out += text;
+    return;
+  }
+  *out += '"';
   for (char c : text) {
     if (c == '"')
-      result += '"';
-    result += c;
+      *out += '"';
+    *out += c;
   }
-  result += '"';
-  return result;
+  *out += '"';
 }
 
-// One TSV field, escaped as tsvTable says.
-std::string tsvField(const Cell &cell) {
-  if (!cell)
-    return "\\N";
-  std::string result;
+// Appends one TSV field, escaped as tsvTable says.
+void tsvField(std::string *out, const Cell &cell) {
+  if (!cell) {
+    *out += "\\N";
+    return;
+  }
   for (char c : *cell) {
     switch (c) {
-    case '\\': result += "\\\\"; break;
-    case '\t': result += "\\t"; break;
-    case '\n': result += "\\n"; break;
-    case '\r': result += "\\r"; break;
-    default: result += c;
+    case '\\': *out += "\\\\"; break;
+    case '\t': *out += "\\t"; break;
+    case '\n': *out += "\\n"; break;
+    case '\r': *out += "\\r"; break;
+    default: *out += c;
     }
   }
-  return result;
 }
 
 } // namespace
@@ -115,10 +119,13 @@ std::string alignedTable(const ResultTable &table, std::string_view nullText) {
     widths.push_back(displayWidth(names.back()));
   }
   std::vector<std::vector<std::string>> texts;
-  for (const std::vector<Cell> &row : table.rows) {
+  for (std::size_t r = 0; r < table.rows.size(); ++r) {
+    const std::vector<Cell> &row = table.rows[r];
     std::vector<std::string> line;
     for (std::size_t c = 0; c < columns; ++c) {
       line.push_back(row[c] ? escapeControls(*row[c]) : std::string(nullText));
+      if (isFlagged(table, r, c))
+        line.back() += kFlagMark;
       widths[c] = std::max(widths[c], displayWidth(line.back()));
     }
     texts.push_back(std::move(line));
@@ -152,14 +159,79 @@ std::string alignedTable(const ResultTable &table, std::string_view nullText) {
   return out + countLine(table.rows.size());
 }
 
-std::string csvTable(const ResultTable &table) { return delimited(table, ',', csvField); }
+std::string expandedTable(const ResultTable &table, std::string_view nullText) {
+  std::vector<std::string> names;
+  std::size_t nameWidth = 0;
+  for (const ResultColumn &column : table.columns) {
+    names.push_back(escapeControls(column.name));
+    nameWidth = std::max(nameWidth, displayWidth(names.back()));
+  }
+  std::string out;
+  for (std::size_t r = 0; r < table.rows.size(); ++r) {
+    std::string title = "-[ RECORD " + std::to_string(r + 1) + " ]";
+    if (title.size() < nameWidth + 3)
+      title.append(nameWidth + 3 - title.size(), '-');
+    out += title + "\n";
+    for (std::size_t c = 0; c < names.size(); ++c) {
+      const Cell &cell = table.rows[r][c];
+      out += names[c];
+      pad(&out, nameWidth - displayWidth(names[c]));
+      out += " | ";
+      out += cell ? escapeControls(*cell) : std::string(nullText);
+      if (isFlagged(table, r, c))
+        out += kFlagMark;
+      out += "\n";
+    }
+  }
+  if (table.rows.empty())
+    out += countLine(0);
+  return out;
+}
 
-std::string tsvTable(const ResultTable &table) { return delimited(table, '\t', tsvField); }
+std::size_t displayWidth(std::string_view text) {
+  std::size_t width = 0;
+  std::mbstate_t state{};
+  std::size_t i = 0;
+  while (i < text.size()) {
+    wchar_t wide = 0;
+    const std::size_t used = std::mbrtowc(&wide, text.data() + i, text.size() - i, &state);
+    if (used == static_cast<std::size_t>(-1) || used == static_cast<std::size_t>(-2) ||
+        used == 0) {
+      // Not a character of this locale: one column per byte, as a terminal
+      // shows a replacement for each.
+      state = std::mbstate_t{};
+      ++width;
+      ++i;
+      continue;
+    }
+    const int columns = ::wcwidth(wide);
+    width += columns < 0 ? 1 : static_cast<std::size_t>(columns);
+    i += used;
+  }
+  return width;
+}
 
-std::string formatTable(const ResultTable &table, OutputFormat format, std::string_view nullText) {
+std::size_t alignedWidth(std::string_view table) {
+  const std::size_t start = table.find('\n');
+  if (start == std::string_view::npos)
+    return displayWidth(table);
+  const std::string_view rule = table.substr(start + 1);
+  return displayWidth(rule.substr(0, rule.find('\n')));
+}
+
+std::string csvTable(const ResultTable &table, bool header) {
+  return delimited(table, header, ',', csvField);
+}
+
+std::string tsvTable(const ResultTable &table, bool header) {
+  return delimited(table, header, '\t', tsvField);
+}
+
+std::string formatTable(const ResultTable &table, OutputFormat format, std::string_view nullText,
+                        bool header) {
   switch (format) {
-  case OutputFormat::Csv: return csvTable(table);
-  case OutputFormat::Tsv: return tsvTable(table);
+  case OutputFormat::Csv: return csvTable(table, header);
+  case OutputFormat::Tsv: return tsvTable(table, header);
   case OutputFormat::Aligned: break;
   }
   return alignedTable(table, nullText);

@@ -18,14 +18,22 @@ constexpr int kMostErrorsPerCall = 1000;
 
 void takeQueuedErrors(std::vector<QueuedError> *errors) {
   for (int taken = 0; taken < kMostErrorsPerCall; ++taken) {
+    // On the stack: this runs after every value read, mostly to find nothing.
     char sqlState[6] = {};
-    std::string message(kMessageBufferSize, '\0');
+    char message[kMessageBufferSize];
+    message[0] = '\0';
     std::int32_t nativeCode = 0;
-    if (KelDBC_GetError(sqlState, message.data(), kMessageBufferSize, &nativeCode) == 0)
+    if (KelDBC_GetError(sqlState, message, kMessageBufferSize, &nativeCode) == 0)
       return;
-    message.resize(message.find('\0'));
     errors->push_back({sqlState, nativeCode, message});
   }
+}
+
+bool isWarning(const QueuedError &error) { return error.sqlState.rfind("01", 0) == 0; }
+
+std::string warningLine(const QueuedError &error) {
+  return "WARNING " + error.sqlState + " (native " + std::to_string(error.nativeCode) +
+         "): " + error.message;
 }
 
 std::string errorLine(const QueuedError &error) {

@@ -16,8 +16,16 @@ struct QueuedError {
 
 // Takes every error the library holds out of its queue, oldest first, and
 // appends them to errors. Every export but KelDBC_GetError empties the
-// queue, so this runs after each call whose errors matter.
+// queue when it starts, so this runs after each call whose records matter,
+// failed or not: a successful call may leave warnings.
 void takeQueuedErrors(std::vector<QueuedError> *errors);
+
+// True for the records of SQLSTATE class 01, warnings that a successful
+// call may leave queued.
+bool isWarning(const QueuedError &error);
+
+// "WARNING 01004 (native 0): message", without a line end.
+std::string warningLine(const QueuedError &error);
 
 // "ERROR 37000 (native 1): message" and a line end.
 std::string errorLine(const QueuedError &error);

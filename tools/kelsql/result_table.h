@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kelsql {
@@ -19,6 +20,9 @@ using Cell = std::optional<std::string>; // no value: NULL
 struct ResultTable {
   std::vector<ResultColumn> columns;
   std::vector<std::vector<Cell>> rows; // each as long as columns
+  // The cells (row, column, from 0) whose values came with a warning, such
+  // as a text the server cut short.
+  std::vector<std::pair<std::size_t, std::size_t>> flagged;
 };
 
 } // namespace kelsql

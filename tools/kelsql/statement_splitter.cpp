@@ -140,6 +140,7 @@ SplitText splitStatements(std::string_view text) {
   SplitText split;
   const Scan result = scan(text, [&](std::size_t start, std::size_t end) {
     split.statements.push_back(trimEnd(text.substr(start, end - start)));
+    split.starts.push_back(start);
   });
   split.rest = std::string(text.substr(result.restStart));
   split.restIsEmpty = result.restSqlStart == std::string_view::npos && !result.endsInside;

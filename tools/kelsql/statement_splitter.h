@@ -13,6 +13,8 @@ struct SplitText {
   // blanks before it and the blanks after it. Statements holding nothing but
   // comments are left out.
   std::vector<std::string> statements;
+  // Where each of statements starts in the text, as a byte offset.
+  std::vector<std::size_t> starts;
   // Everything after the last ending ';', untouched, to be continued.
   std::string rest;
   // True when rest holds no SQL and ends outside any quote or comment: the
