@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds the Debian packages (libkeldbc1, libkeldbc-dev, odbc-kel when the
+# driver is built, kelserver, kelsql) with Debian's hardening flags and
+# checks them with lintian: any error or warning fails, information is
+# shown. The packages end up in BUILD/packages/packages/.
+#
+#   scripts/packages.sh
+#   KEL_BUILD_DIR=dir    where the build goes (default: build/)
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${KEL_BUILD_DIR:-$root/build}/packages
+
+# The flags Debian builds its own packages with: fortified functions,
+# stack protector, full RELRO with immediate binding.
+eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
+CFLAGS="$CFLAGS $CPPFLAGS" CXXFLAGS="$CXXFLAGS $CPPFLAGS" \
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=None \
+  -DCMAKE_INSTALL_PREFIX=/usr -DKEL_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" >/dev/null
+rm -rf "$build/packages"
+cmake --build "$build" --target kel_packages >"$build/cpack.log" 2>&1 || {
+  cat "$build/cpack.log" >&2
+  exit 1
+}
+ls "$build"/packages/*.deb
+
+# As a user: lintian warns about being run as root.
+lintian_user=()
+if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
+  lintian_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+fi
+"${lintian_user[@]}" lintian --display-info --pedantic --fail-on error,warning "$build"/packages/*.deb
