@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building and testing need: the native
 # toolchain with GoogleTest, SQLite and libsodium for the reference server,
-# libedit for kelsql, clang's runtimes for the fuzz targets, MinGW-w64 for
-# the Windows builds and Wine (with its 32-bit half) to run them, and what
+# libedit for kelsql, unixODBC (headers, driver manager, odbcinst) for the
+# ODBC driver, clang's runtimes for the fuzz targets, MinGW-w64 for the
+# Windows builds and Wine (with its 32-bit half) to run them, and what
 # building, checking and test-installing the Debian packages and zipping the
 # Windows distribution need. Does nothing when all of them are present.
 #
@@ -13,6 +14,7 @@ set -euo pipefail
 
 run_packages=(
   cmake ninja-build g++ pkg-config libsqlite3-dev libsodium-dev libedit-dev
+  unixodbc-dev unixodbc odbcinst
 )
 packages=(
   "${run_packages[@]}" clang libclang-rt-14-dev googletest libgtest-dev sqlite3
