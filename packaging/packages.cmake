@@ -68,7 +68,7 @@ set(CPACK_COMPONENT_LIBKELDBC-DEV_DEPENDS ${KEL_PACKAGE_LIBRARY})
 if(TARGET kelodbc)
   kel_deb_package(${KEL_PACKAGE_DRIVER} database
     "ODBC driver for KEL SQL Server databases"
-    "The driver reaches KEL SQL Server through keldbc. It registers itself\nwith unixODBC as the driver \"KEL\" on installation and takes the\nregistration back on removal.")
+    "The driver reaches KEL SQL Server through keldbc. It registers itself\nwith unixODBC as the driver KEL on installation and takes the\nregistration back on removal.")
   set(CPACK_COMPONENT_ODBC-KEL_DEPENDS ${KEL_PACKAGE_LIBRARY})
   set(CPACK_DEBIAN_ODBC-KEL_PACKAGE_DEPENDS "odbcinst")
   set(KEL_DRIVER_TEMPLATE ${CMAKE_INSTALL_PREFIX}/${KEL_DRIVER_TEMPLATE_DIR}/odbcinst.ini)

@@ -33,7 +33,7 @@ if ls "$packages"/odbc-kel_*.deb >/dev/null 2>&1; then
   all_packages=(odbc-kel "${all_packages[@]}")
 fi
 
-step() { printf -- '-- %s\n' "$*"; }
+step() { printf -- '-- %3d s  %s\n' "$SECONDS" "$*"; }
 fail() { printf 'FAILED: %s\n' "$*" >&2; exit 1; }
 inside() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 "$@"; }
 
@@ -139,7 +139,7 @@ if [ -n "$driver" ]; then
   step "isql through the driver"
   connection="DRIVER={KEL};SERVER=127.0.0.1:$port;DATABASE=shop;UID=demo;PWD=demo"
   got=$(echo "SELECT name FROM items WHERE id = 1" |
-    inside timeout 60 isql -b -d, -x0x09 -k "$connection" 2>&1) || { echo "$got" >&2; fail "isql"; }
+    inside env HOME=/tmp/client timeout 60 isql -b -d, -k "$connection" 2>&1) || { echo "$got" >&2; fail "isql"; }
   expect "isql's rows" one "$(echo "$got" | tr -d '\r' | grep -v '^SQLRowCount' | sed '/^$/d')"
 else
   step "no driver package: isql skipped"
