@@ -1,7 +1,7 @@
 # The distribution directory that setup is run from: setup.exe, readme.txt,
 # the ODBC driver and the client library built here as kelodbc.dl_ and
 # keldbc.dl_ (byte for byte), and the carried files, the ODBC core
-# components, which come from elsewhere.
+# components, which come from elsewhere; and the same files as a zip archive.
 
 # kel_carried_files(<variable>): the names of the carried files that a
 # carried directory must hold, each with its final underscore.
@@ -13,19 +13,24 @@ function(kel_carried_files variable)
     PARENT_SCOPE)
 endfunction()
 
-# kel_add_distribution(<target> <output directory> <carried directory>)
-# Adds <target>, built with ALL, which empties <output directory> and
-# assembles the distribution there. Building it fails when a carried file
-# is missing.
-function(kel_add_distribution target output carried)
-  kel_carried_files(names)
+# kel_add_distribution(<target> <output directory> <archive> [<carried directory>])
+# Adds <target>, built with ALL, which empties <output directory>, assembles
+# the distribution there and packs the same files into the zip <archive>,
+# at its top level. Without a carried directory the ODBC core components
+# are left out; with one, building fails when one of them is missing.
+function(kel_add_distribution target output archive)
+  set(carried "${ARGV3}")
+  set(names)
   set(inputs)
-  foreach(name IN LISTS names)
-    list(APPEND inputs ${carried}/${name})
-  endforeach()
+  if(carried)
+    kel_carried_files(names)
+    foreach(name IN LISTS names)
+      list(APPEND inputs ${carried}/${name})
+    endforeach()
+  endif()
   set(script ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/assemble_distribution.cmake)
   set(readme ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/readme.txt)
-  add_custom_command(OUTPUT ${output}/setup.exe
+  add_custom_command(OUTPUT ${output}/setup.exe ${archive}
     COMMAND ${CMAKE_COMMAND}
       -DSETUP=$<TARGET_FILE:setup>
       -DKELDBC=$<TARGET_FILE:keldbc>
@@ -34,9 +39,10 @@ function(kel_add_distribution target output carried)
       -DCARRIED=${carried}
       "-DCARRIED_FILES=${names}"
       -DOUTPUT=${output}
+      -DARCHIVE=${archive}
       -P ${script}
     DEPENDS setup keldbc kelodbc ${inputs} ${readme} ${script}
-    COMMENT "Assembling the distribution directory ${output}"
+    COMMENT "Assembling the distribution directory ${output} and ${archive}"
     VERBATIM)
-  add_custom_target(${target} ALL DEPENDS ${output}/setup.exe)
+  add_custom_target(${target} ALL DEPENDS ${output}/setup.exe ${archive})
 endfunction()
