@@ -25,9 +25,4 @@ cmake --build "$build" --target kel_packages >"$build/cpack.log" 2>&1 || {
 }
 ls "$build"/packages/*.deb
 
-# As a user: lintian warns about being run as root.
-lintian_user=()
-if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
-  lintian_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
-fi
-"${lintian_user[@]}" lintian --display-info --pedantic --fail-on error,warning "$build"/packages/*.deb
+lintian --display-info --pedantic --fail-on error,warning "$build"/packages/*.deb
