@@ -8,6 +8,8 @@
 #     not run in a chroot), reached with the installed kelsql, the program,
 #     and unixODBC's isql through the installed driver (when its package was
 #     built);
+#   - installing them again, as an upgrade does, keeps one registration of
+#     the driver and the server's data;
 #   - the removal takes the driver's registration and the programs, the
 #     purge the server's data and settings, and the root's file list is the
 #     one from before the installation.
@@ -50,7 +52,7 @@ trap cleanup EXIT
 step "the clean root"
 "$here/make_root.sh" "$work"
 if mountpoint -q "$root/proc" 2>/dev/null; then umount "$root/proc"; fi
-rm -rf "$root"
+rm -rf --one-file-system "$root"
 cp -a "$work/base" "$root"
 # CMake finds its own files through /proc/self/exe.
 mount -t proc proc "$root/proc"
@@ -151,7 +153,19 @@ for _ in $(seq 100); do kill -0 "$server_pid" 2>/dev/null || break; sleep 0.1; d
 kill -KILL "$server_pid" 2>/dev/null || true
 wait "$server_pid" 2>/dev/null || true
 server_pid=""
-rm -rf "$root/tmp/client" "$root/tmp/debs"
+rm -rf "$root/tmp/client"
+
+# As an upgrade does: the old version's prerm, the new one's postinst with
+# the old version. The driver stays registered once, so that one removal
+# takes the registration back.
+step "installing the same packages again"
+inside env DEBIAN_FRONTEND=noninteractive timeout 300 dpkg -i "${debs[@]}" \
+  >"$work/reinstall.log" 2>&1 || { cat "$work/reinstall.log" >&2; fail "reinstallation"; }
+rm -rf "$root/tmp/debs"
+if [ -n "$driver" ]; then
+  expect "the driver's registrations" "UsageCount=1" \
+    "$(inside odbcinst -q -d -n KEL | grep -i '^UsageCount' | tr -d ' ')"
+fi
 
 step "removing"
 inside env DEBIAN_FRONTEND=noninteractive timeout 300 dpkg --remove "${all_packages[@]}" \

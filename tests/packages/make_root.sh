@@ -37,7 +37,7 @@ mirror=${KEL_DEBIAN_MIRROR:-$(default_mirror)}
 work=$cache/base.new
 mkdir -p "$cache"
 if mountpoint -q "$work/proc" 2>/dev/null; then umount "$work/proc"; fi
-rm -rf "$work" "$base" "$cache/base.packages"
+rm -rf --one-file-system "$work" "$base" "$cache/base.packages"
 
 unmount() { if mountpoint -q "$work/proc"; then umount "$work/proc"; fi; }
 trap unmount EXIT
