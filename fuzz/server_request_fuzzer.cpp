@@ -7,10 +7,13 @@
 // starts without a database: a login (user "u", password "pw", login flag 1)
 // creates it, and it is removed afterwards, so runs do not depend on each
 // other. The sanitizers watch the memory; every reply must be a well-formed
-// frame of at most 1024 bytes.
+// frame of at most 1024 bytes. Seeds include SQL that tries to leave its
+// session (other files, settings, extensions); no file may appear outside
+// the data directory's databases.
 #include "frame.h"
 #include "frame_stream.h"
 #include "loopback.h"
+#include "memory_budget.h"
 #include "session.h"
 #include "user_store.h"
 
@@ -70,6 +73,8 @@ void removeDatabases() {
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   check(sodium_init() >= 0);
+  // As the server does, so the session's memory budget is exercised too.
+  check(kelserver::installMemoryAccounting());
   // In memory where the system offers it: every run creates a database.
   std::string pattern = fs::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
   pattern += "/kel-fuzz-server-XXXXXX";
@@ -96,9 +101,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   settings.dataDir = dataDir.string();
   settings.requestTimeout = 1;
   settings.maxStatements = 8;
+  settings.statementTimeout = 1;
+  settings.maxSessionMemory = std::int64_t{16} << 20;
   kelserver::runSession(ends[0], "fuzz", settings); // closes ends[0]
   replies.join();
   ::close(ends[1]);
+  check(!fs::exists("/tmp/kel-fuzz-outside.db"));
   removeDatabases();
   return 0;
 }

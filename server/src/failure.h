@@ -51,6 +51,10 @@ inline constexpr ErrorText kSeveralStatements{"37000", "More than one statement 
 inline constexpr ErrorText kWrongParameterCount{"07001", "Wrong number of parameters"};
 inline constexpr ErrorText kNoSuchCatalog{"S0002", "No such catalog"};
 inline constexpr ErrorText kOtherDatabase{"S0002", "Catalog of another database"};
+inline constexpr ErrorText kStatementTimeout{"S1T00", "Statement timeout expired"};
+inline constexpr ErrorText kSessionMemory{"S1001", "Session memory limit exceeded"};
+inline constexpr ErrorText kLoginsBusy{"08004", "Too many logins at once"};
+inline constexpr ErrorText kValueTruncated{"01004", "String data, right truncated"};
 } // namespace errors
 
 } // namespace kelserver

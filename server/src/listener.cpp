@@ -2,13 +2,17 @@
 #include "listener.h"
 
 #include "log.h"
+#include "login_gate.h"
+#include "memory_budget.h"
 #include "session.h"
 #include "stop_signal.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <list>
+#include <map>
 #include <memory>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -32,8 +36,39 @@ constexpr int kRefusalTimeout = 5;
 struct Worker {
   std::thread thread;
   std::shared_ptr<std::atomic<bool>> finished = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<SessionLink> link = std::make_shared<SessionLink>();
+  std::string address; // the client's, without the port
   bool refusing = false;
+  bool evicted = false;
 };
+
+std::string addressOf(const std::string &peer) { return peer.substr(0, peer.rfind(':')); }
+
+// When every slot is taken, a connection that has not logged in yet gives
+// way to a newcomer: the oldest one of the address that holds the most such
+// connections, if it holds more than one. So one address that opens
+// connections and never logs in cannot keep the others out; logged-in
+// sessions are never ended. True when one was ended.
+bool makeRoom(std::list<Worker> &workers, const std::string &peer) {
+  std::map<std::string, int> waiting;
+  for (const Worker &worker : workers)
+    if (!worker.refusing && !worker.evicted && !hasLoggedIn(*worker.link))
+      ++waiting[worker.address];
+  const auto most = std::max_element(
+      waiting.begin(), waiting.end(),
+      [](const auto &a, const auto &b) { return a.second < b.second; });
+  if (most == waiting.end() || most->second < 2)
+    return false;
+  for (Worker &worker : workers)
+    if (!worker.refusing && !worker.evicted && worker.address == most->first &&
+        shutDownWaitingSession(*worker.link)) {
+      worker.evicted = true;
+      logLine("%s: a connection of %s without a login ends to make room (%d of them)",
+              peer.c_str(), most->first.c_str(), most->second);
+      return true;
+    }
+  return false;
+}
 
 int openListener(const ServerOptions &options) {
   addrinfo hints{};
@@ -86,14 +121,28 @@ void reapFinished(std::list<Worker> &workers) {
 
 // Starts a session thread for client, or closes client when the server is
 // full or no thread can be had.
+SessionSettings sessionSettings(const ServerOptions &options, LoginGate *gate) {
+  SessionSettings settings;
+  settings.dataDir = options.dataDir;
+  settings.maxStatements = options.maxStatements;
+  settings.requestTimeout = options.requestTimeout;
+  settings.loginTimeout = options.loginTimeout;
+  settings.idleTimeout = options.idleTimeout;
+  settings.statementTimeout = options.statementTimeout;
+  settings.maxSessionMemory = std::int64_t{options.maxSessionMemory} << 20;
+  settings.sqlLimits.maxValueSize = options.maxValueSize;
+  settings.loginGate = gate;
+  return settings;
+}
+
 void startSession(std::list<Worker> &workers, int client, const std::string &peer,
-                  const ServerOptions &options) {
+                  const ServerOptions &options, LoginGate *gate) {
   int serving = 0, refusing = 0;
   for (const Worker &worker : workers)
-    ++(worker.refusing ? refusing : serving);
-  SessionSettings settings{options.dataDir, options.maxStatements, options.requestTimeout,
-                           false};
-  if (serving >= options.maxConnections) {
+    if (!worker.evicted)
+      ++(worker.refusing ? refusing : serving);
+  SessionSettings settings = sessionSettings(options, gate);
+  if (serving >= options.maxConnections && !makeRoom(workers, peer)) {
     if (refusing >= kMaxRefusing) {
       logLine("%s: closed at once, too many connections", peer.c_str());
       close(client);
@@ -101,11 +150,15 @@ void startSession(std::list<Worker> &workers, int client, const std::string &pee
     }
     settings.refuseLogin = true;
     settings.requestTimeout = kRefusalTimeout;
+    settings.loginTimeout = std::min(settings.loginTimeout, kRefusalTimeout);
   }
   const int on = 1;
   setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
   Worker worker;
   worker.refusing = settings.refuseLogin;
+  worker.address = addressOf(peer);
+  worker.link->socket = client;
+  settings.link = worker.link;
   try {
     worker.thread = std::thread([client, peer, settings, finished = worker.finished] {
       runSession(client, peer, settings);
@@ -128,6 +181,10 @@ int runServer(const ServerOptions &options) {
     logLine("data directory %s does not exist", options.dataDir.c_str());
     return 1;
   }
+  if (!installMemoryAccounting()) {
+    logLine("cannot count SQLite's memory");
+    return 1;
+  }
   if (!installStopSignal()) {
     logLine("cannot create the stop pipe: %s", std::strerror(errno));
     return 1;
@@ -138,6 +195,7 @@ int runServer(const ServerOptions &options) {
   logLine("listening on %s:%d, data directory %s", options.address.c_str(), options.port,
           options.dataDir.c_str());
 
+  LoginGate gate(options.maxHashing);
   std::list<Worker> workers;
   while (!stopRequested()) {
     pollfd fds[2] = {{listener, POLLIN, 0}, {stopDescriptor(), POLLIN, 0}};
@@ -155,7 +213,7 @@ int runServer(const ServerOptions &options) {
         poll(nullptr, 0, 100); // out of descriptors: let sessions end first
       continue;
     }
-    startSession(workers, client, peerName(address, size), options);
+    startSession(workers, client, peerName(address, size), options, &gate);
   }
 
   logLine("stopping: %zu connection(s) to end", workers.size());

@@ -3,57 +3,37 @@
 
 #include "catalog.h"
 #include "plain_name.h"
-#include "sql_state.h"
-#include "stop_signal.h"
-#include "user_store.h"
 
 #include <sqlite3.h>
 
-#include <algorithm>
-#include <cstring>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kelserver {
 
 namespace {
 
-// How long a statement waits for another connection's write lock.
-constexpr int kBusyTimeoutMs = 5000;
-
-// Called by SQLite every few thousand steps; nonzero interrupts the work.
-int interruptAtStop(void *) { return stopRequested() ? 1 : 0; }
-
-// Called while another connection holds the lock a statement needs: waits a
-// little longer each time, up to kBusyTimeoutMs in all (nonzero: try again).
-// Gives up at once when the server stops, so a stop never waits on a lock.
-int waitWhileBusy(void *, int count) {
-  static constexpr int kDelaysMs[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50};
-  constexpr int kSteps = sizeof kDelaysMs / sizeof kDelaysMs[0];
-  constexpr int kLongestDelayMs = 50;
-  if (stopRequested())
-    return 0;
-  int waited = 0;
-  for (int i = 0; i < count; ++i)
-    waited += i < kSteps ? kDelaysMs[i] : kLongestDelayMs;
-  if (waited >= kBusyTimeoutMs)
-    return 0;
-  const int delay = count < kSteps ? kDelaysMs[count] : kLongestDelayMs;
-  sqlite3_sleep(std::min(delay, kBusyTimeoutMs - waited));
-  return 1;
-}
-
-// Keeps SQL from reaching files beyond the session's database: ATTACH and
-// VACUUM INTO (which attaches its target) may name only a private temporary
-// database, "" or ":memory:", as plain VACUUM does.
-int authorize(void *, int action, const char *file, const char *, const char *, const char *) {
-  if (action == SQLITE_ATTACH && file && *file && std::strcmp(file, ":memory:") != 0)
-    return SQLITE_DENY;
-  return SQLITE_OK;
-}
-
 bool fileExists(const std::string &path) {
   struct stat info {};
   return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Creates an empty database file readable by the server's user only;
+// SQLite gives its journal files the same mode. True when it exists now.
+bool createPrivateFile(const std::string &path) {
+  const int file = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (file >= 0)
+    close(file);
+  return file >= 0 || errno == EEXIST;
+}
+
+bool fail(sqlite3 **db, Failure *failure) {
+  *failure = kelserver::failure(errors::kCannotOpenDatabase, *db ? sqlite3_errmsg(*db) : "");
+  sqlite3_close(*db);
+  *db = nullptr;
+  return false;
 }
 
 } // namespace
@@ -62,41 +42,42 @@ std::string databasePath(const std::string &dataDir, std::string_view database) 
   return dataDir + "/" + foldCase(database) + ".db";
 }
 
-bool logIn(const std::string &dataDir, const LoginFields &fields, sqlite3 **db,
-           Failure *failure) {
+bool checkCredentials(const std::string &dataDir, const LoginFields &fields, UserAccess *access,
+                      Failure *failure) {
   if (!isPlainName(fields.user) ||
-      !checkPassword(userFilePath(dataDir), fields.user, fields.password)) {
+      !checkPassword(userFilePath(dataDir), fields.user, fields.password, access)) {
     *failure = kelserver::failure(errors::kLoginRefused);
     return false;
   }
+  return true;
+}
+
+bool openDatabase(const std::string &dataDir, const LoginFields &fields, const UserAccess &access,
+                  const SqlLimits &limits, WorkWatch *watch, sqlite3 **db, Failure *failure) {
+  *db = nullptr;
   if (!isPlainName(fields.database)) {
     *failure = kelserver::failure(errors::kInvalidDatabaseName);
     return false;
   }
   const std::string path = databasePath(dataDir, fields.database);
-  if (!fields.loginFlag && !fileExists(path)) {
+  const bool mayCreate = fields.loginFlag && !access.readOnly;
+  if (!allowsDatabase(access, fields.database) ||
+      (!fileExists(path) && (!mayCreate || !createPrivateFile(path)))) {
     *failure = kelserver::failure(errors::kNoSuchDatabase, std::string(fields.database));
     return false;
   }
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-  if (sqlite3_open_v2(path.c_str(), db, flags, nullptr) != SQLITE_OK) {
-    *failure = kelserver::failure(errors::kCannotOpenDatabase, sqlite3_errmsg(*db));
-    sqlite3_close(*db);
-    *db = nullptr;
-    return false;
-  }
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+  if (sqlite3_open_v2(path.c_str(), db, flags, nullptr) != SQLITE_OK)
+    return fail(db, failure);
   sqlite3_extended_result_codes(*db, 1);
-  sqlite3_busy_handler(*db, waitWhileBusy, nullptr);
-  sqlite3_progress_handler(*db, 1000, interruptAtStop, nullptr);
-  sqlite3_set_authorizer(*db, authorize, nullptr);
-  const char *setup = "PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;";
+  installWorkWatch(*db, watch);
+  const char *setup = access.readOnly
+                          ? "PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON; "
+                            "PRAGMA query_only = ON;"
+                          : "PRAGMA journal_mode = WAL; PRAGMA foreign_keys = ON;";
   if (sqlite3_exec(*db, setup, nullptr, nullptr, nullptr) != SQLITE_OK ||
-      !registerCatalogFunctions(*db)) {
-    *failure = kelserver::failure(errors::kCannotOpenDatabase, sqlite3_errmsg(*db));
-    sqlite3_close(*db);
-    *db = nullptr;
-    return false;
-  }
+      !registerCatalogFunctions(*db) || !confineConnection(*db, limits))
+    return fail(db, failure);
   return true;
 }
 

@@ -3,7 +3,9 @@
 #include "options.h"
 #include "user_store.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <sys/stat.h>
 #include <iostream>
 #include <sodium.h>
 #include <string>
@@ -17,9 +19,15 @@ int manageUsers(const Command &command) {
   std::string error;
   switch (command.kind) {
   case CommandKind::UserSet: {
+    // A data directory made here is the server's user's alone.
+    if (mkdir(command.server.dataDir.c_str(), 0700) != 0 && errno != EEXIST) {
+      error = "cannot create " + command.server.dataDir;
+      break;
+    }
     std::string password;
     std::getline(std::cin, password);
-    if (!setUserPassword(file, command.userName, password, command.cost, &error))
+    if (!setUserPassword(file, command.userName, password, command.cost, &error,
+                         command.access))
       break;
     sodium_memzero(password.data(), password.size());
     std::printf("user %s set\n", command.userName.c_str());
@@ -31,8 +39,10 @@ int manageUsers(const Command &command) {
     std::printf("user %s removed\n", command.userName.c_str());
     return 0;
   default:
-    for (const std::string &name : listUsers(file))
-      std::printf("%s\n", name.c_str());
+    for (const auto &[name, access] : listAccess(file)) {
+      const std::string limits = describeAccess(access);
+      std::printf("%s%s%s\n", name.c_str(), limits.empty() ? "" : " ", limits.c_str());
+    }
     return 0;
   }
   std::fprintf(stderr, "kelserver: %s\n", error.c_str());

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -31,6 +32,12 @@ constexpr NumberFlag kNumberFlags[] = {
     {"--max-connections", &ServerOptions::maxConnections, 1, 10000},
     {"--max-statements", &ServerOptions::maxStatements, 1, 100000},
     {"--request-timeout", &ServerOptions::requestTimeout, 1, 3600},
+    {"--login-timeout", &ServerOptions::loginTimeout, 1, 3600},
+    {"--idle-timeout", &ServerOptions::idleTimeout, 0, 604800},
+    {"--statement-timeout", &ServerOptions::statementTimeout, 0, 86400},
+    {"--max-session-memory", &ServerOptions::maxSessionMemory, 4, 65536},
+    {"--max-value-size", &ServerOptions::maxValueSize, 1000, 1000000000},
+    {"--max-hashing", &ServerOptions::maxHashing, 1, 64},
 };
 
 } // namespace
@@ -54,8 +61,24 @@ options:
   --max-statements N        statements per connection (default 256)
   --request-timeout SECONDS time for the rest of a request once its first
                             byte has come (default 30)
+  --login-timeout SECONDS   time from connecting to a successful login
+                            (default 10)
+  --idle-timeout SECONDS    time a logged-in client may send nothing
+                            (default 0: no limit)
+  --statement-timeout SECONDS
+                            SQLite work one request may take (default 60;
+                            0: no limit)
+  --max-session-memory MB   memory one session may hold: SQLite's and the
+                            texts it keeps bound (default 64)
+  --max-value-size BYTES    size of one text or blob, and of one row
+                            (default 1000000)
+  --max-hashing N           password checks running at once; each takes
+                            tens of megabytes (default 2)
   --low-cost                user set: hash with libsodium's minimum limits
                             (for tests; not for real passwords)
+  --databases A,B           user set: the only databases the user may open
+                            (default: all)
+  --read-only               user set: the user may only read
 )";
 }
 
@@ -86,6 +109,23 @@ bool parseCommandLine(int argc, const char *const *argv, Command *command, std::
     }
     if (std::strcmp(arg, "--low-cost") == 0) {
       command->cost = HashCost::Minimum;
+      continue;
+    }
+    if (std::strcmp(arg, "--read-only") == 0) {
+      command->access.readOnly = true;
+      continue;
+    }
+    if (std::strcmp(arg, "--databases") == 0) {
+      const char *text = value(arg);
+      if (!text)
+        return false;
+      command->access.databases.clear();
+      std::string list = text;
+      for (std::size_t at = 0; at <= list.size();) {
+        const std::size_t comma = std::min(list.find(',', at), list.size());
+        command->access.databases.push_back(list.substr(at, comma - at));
+        at = comma + 1;
+      }
       continue;
     }
     const NumberFlag *flag = nullptr;

@@ -16,6 +16,7 @@ struct Command {
   ServerOptions server; // dataDir serves the user commands too
   std::string userName;
   HashCost cost = HashCost::Interactive;
+  UserAccess access; // user set: the user's limits
 };
 
 // Parses the arguments after the program name. False with a one-line reason

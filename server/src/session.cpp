@@ -3,10 +3,14 @@
 
 #include "log.h"
 #include "login.h"
+#include "login_gate.h"
+#include "memory_budget.h"
 #include "plain_name.h"
 #include "request.h"
 #include "statement.h"
+#include "stop_signal.h"
 #include "wire_io.h"
+#include "work_watch.h"
 
 #include <sqlite3.h>
 
@@ -14,6 +18,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
@@ -29,15 +34,26 @@ constexpr std::size_t kMaxBoundTexts = 1000;
 constexpr std::size_t kMaxDescriptionText = 32;
 constexpr std::size_t kCursorNameBytes = 32;
 
+// What a bound text costs the session beyond its characters.
+constexpr std::size_t kBoundTextOverhead = sizeof(std::string);
+
 constexpr ErrorText kTooManyTexts{"07001", "Too many parameter texts bound"};
 
 struct Session {
   Session(int socket_, std::string peer_, const SessionSettings &settings_)
-      : stream(socket_), peer(std::move(peer_)), settings(settings_) {}
+      : stream(socket_), peer(std::move(peer_)), settings(settings_),
+        budget(settings_.maxSessionMemory) {
+    watch.socket = socket_;
+    watch.statementTimeoutMs = settings_.statementTimeout * 1000;
+  }
 
   RequestStream stream; // the client's socket and what it has sent
   std::string peer;
   const SessionSettings &settings;
+  MemoryBudget budget;
+  WorkWatch watch;
+  WireClock::time_point connected = WireClock::now();
+  std::size_t boundBytes = 0; // charged to budget for the texts bound
   sqlite3 *db = nullptr;
   std::string database;
   std::string user;
@@ -78,6 +94,36 @@ Outcome done(std::int32_t value) {
   return outcome;
 }
 
+// The address part of "host:port".
+std::string hostOf(const std::string &peer) { return peer.substr(0, peer.rfind(':')); }
+
+WireClock::time_point loginDeadline(const Session &session) {
+  return session.connected + std::chrono::seconds(session.settings.loginTimeout);
+}
+
+// Checks the credentials, in turn with the other sessions' checks, and opens
+// the database. A refusal of the credentials is answered no sooner than any
+// other would be.
+bool logIn(Session &session, const LoginFields &fields, Failure *refusal) {
+  LoginGate *gate = session.settings.loginGate;
+  const std::string address = hostOf(session.peer);
+  if (gate && !gate->enter(address, loginDeadline(session))) {
+    *refusal = failure(errors::kLoginsBusy);
+    return false;
+  }
+  const auto start = WireClock::now();
+  UserAccess access;
+  const bool accepted = checkCredentials(session.settings.dataDir, fields, &access, refusal);
+  if (gate) {
+    gate->leave(address, accepted, WireClock::now() - start);
+    if (!accepted)
+      sleepUntil(gate->refusalTime(start));
+  }
+  return accepted && openDatabase(session.settings.dataDir, fields, access,
+                                  session.settings.sqlLimits, &session.watch, &session.db,
+                                  refusal);
+}
+
 Outcome handleLogin(Session &session, const Request &request) {
   if (session.db)
     return failed(request, failure(errors::kAlreadyLoggedIn));
@@ -89,9 +135,13 @@ Outcome handleLogin(Session &session, const Request &request) {
     outcome = failed(request, failure(errors::kTooManyConnections));
   } else {
     Failure refusal;
-    if (logIn(session.settings.dataDir, fields, &session.db, &refusal)) {
+    if (logIn(session, fields, &refusal)) {
       session.database = std::string(fields.database);
       session.user = std::string(fields.user);
+      if (session.settings.link) {
+        const std::lock_guard<std::mutex> lock(session.settings.link->mutex);
+        session.settings.link->loggedIn = true;
+      }
       logLine("%s: login of user '%s' to database '%s' at location '%s'%s accepted",
               session.peer.c_str(), user.c_str(), database.c_str(), location.c_str(),
               fields.recordMode ? " in record mode" : "");
@@ -188,11 +238,16 @@ Outcome handleStatement(Session &session, Statement &statement, const Request &r
     if (!executeStatement(session.db, statement, &failure))
       return failed(request, failure);
     return done(1);
-  case DBC_BIND_PARAM:
+  case DBC_BIND_PARAM: {
     if (statement.boundTexts.size() >= kMaxBoundTexts)
       return failed(request, kelserver::failure(kTooManyTexts));
-    statement.boundTexts.emplace_back(requestText(request));
+    const std::string_view text = requestText(request);
+    if (!charge(session.budget, text.size() + kBoundTextOverhead))
+      return failed(request, kelserver::failure(errors::kSessionMemory));
+    session.boundBytes += text.size() + kBoundTextOverhead;
+    statement.boundTexts.emplace_back(text);
     return done(1);
+  }
   case DBC_ROW_COUNT:
     if (!statement.executed)
       return failed(request, kelserver::failure(errors::kNotExecuted));
@@ -220,6 +275,9 @@ Outcome handleStatement(Session &session, Statement &statement, const Request &r
       return failed(request, failure);
     Outcome outcome = done(value.present ? 1 : 0);
     outcome.payload = valuePayload(value);
+    // The client queues this warning and still takes the value.
+    if (value.truncated)
+      outcome.errors.push_back(kelserver::failure(errors::kValueTruncated));
     return outcome;
   }
   default:
@@ -227,7 +285,28 @@ Outcome handleStatement(Session &session, Statement &statement, const Request &r
   }
 }
 
-Outcome handle(Session &session, const Request &request) {
+// Gives back to the budget what texts executions and deletions dropped.
+void settleBoundTexts(Session &session) {
+  std::size_t bytes = 0;
+  for (const auto &entry : session.statements)
+    for (const std::string &text : entry.second.boundTexts)
+      bytes += text.size() + kBoundTextOverhead;
+  if (bytes < session.boundBytes)
+    release(session.budget, session.boundBytes - bytes);
+  session.boundBytes = bytes;
+}
+
+// Names the limit behind an interrupted or starved request.
+void explainLimits(Session &session, Outcome &outcome) {
+  for (Failure &failure : outcome.errors) {
+    if (failure.sqlState == "S1008" && session.watch.why == Interruption::TimedOut)
+      failure = kelserver::failure(errors::kStatementTimeout);
+    else if (failure.sqlState == "S1001" && session.budget.exceeded)
+      failure = kelserver::failure(errors::kSessionMemory);
+  }
+}
+
+Outcome dispatch(Session &session, const Request &request) {
   if (request.opcode == DBC_CONNECT)
     return handleLogin(session, request);
   if (!session.db)
@@ -238,6 +317,19 @@ Outcome handle(Session &session, const Request &request) {
   if (found == session.statements.end())
     return failed(request, failure(errors::kInvalidStatement));
   return handleStatement(session, found->second, request);
+}
+
+// One request with its work watched: the statement timeout runs, the
+// socket is looked at, and the budget's overrun is noticed.
+Outcome handle(Session &session, const Request &request) {
+  session.budget.exceeded = false;
+  beginWork(session.watch);
+  Outcome outcome = dispatch(session, request);
+  endWork(session.watch);
+  if (request.opcode != DBC_BIND_PARAM)
+    settleBoundTexts(session);
+  explainLimits(session, outcome);
+  return outcome;
 }
 
 // Sends the replies in one write, so they leave in one segment.
@@ -256,11 +348,28 @@ bool reply(Session &session, const Request &request, const Outcome &outcome) {
 void serve(Session &session) {
   Request request;
   for (;;) {
+    // Checked before reading, so a client that keeps sending is still let
+    // go at the stop after its current request.
+    if (stopRequested()) {
+      logLine("%s: closed at server stop", session.peer.c_str());
+      return;
+    }
     std::string problem;
-    switch (readRequest(session.stream, session.settings.requestTimeout, &request, &problem)) {
+    const bool loggedIn = session.db != nullptr;
+    const WireClock::time_point idle =
+        !loggedIn ? loginDeadline(session)
+        : session.settings.idleTimeout > 0
+            ? WireClock::now() + std::chrono::seconds(session.settings.idleTimeout)
+            : kNoDeadline;
+    switch (readRequest(session.stream, session.settings.requestTimeout, &request, &problem, idle,
+                        loggedIn ? kNoDeadline : idle)) {
     case ReadResult::Request: break;
     case ReadResult::Closed: logLine("%s: closed by the client", session.peer.c_str()); return;
     case ReadResult::Stopped: logLine("%s: closed at server stop", session.peer.c_str()); return;
+    case ReadResult::Idle:
+      logLine("%s: connection ended: %s", session.peer.c_str(),
+              loggedIn ? "idle beyond the idle timeout" : "no login within the login timeout");
+      return;
     case ReadResult::Broken:
       logLine("%s: connection ended: %s", session.peer.c_str(), problem.c_str());
       return;
@@ -274,6 +383,10 @@ void serve(Session &session) {
       return;
     }
     const Outcome outcome = handle(session, request);
+    if (session.watch.why == Interruption::ClientGone) {
+      logLine("%s: work interrupted, the client has gone", session.peer.c_str());
+      return;
+    }
     if (!reply(session, request, outcome)) {
       logLine("%s: connection ended: the client does not take its replies", session.peer.c_str());
       return;
@@ -285,12 +398,34 @@ void serve(Session &session) {
 
 } // namespace
 
+bool shutDownWaitingSession(SessionLink &link) {
+  const std::lock_guard<std::mutex> lock(link.mutex);
+  if (link.socket < 0 || link.loggedIn)
+    return false;
+  shutdown(link.socket, SHUT_RDWR);
+  return true;
+}
+
+bool hasLoggedIn(SessionLink &link) {
+  const std::lock_guard<std::mutex> lock(link.mutex);
+  return link.loggedIn;
+}
+
 void runSession(int socket, const std::string &peer, const SessionSettings &settings) {
   Session session(socket, peer, settings);
-  serve(session);
-  session.statements.clear(); // statements are finalized before their database closes
-  sqlite3_close(session.db);
-  close(socket);
+  {
+    const BudgetScope scope(&session.budget);
+    serve(session);
+    session.statements.clear(); // statements are finalized before their database closes
+    sqlite3_close(session.db);
+  }
+  if (settings.link) {
+    const std::lock_guard<std::mutex> lock(settings.link->mutex);
+    close(socket);
+    settings.link->socket = -1;
+  } else {
+    close(socket);
+  }
 }
 
 } // namespace kelserver

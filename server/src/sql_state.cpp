@@ -29,6 +29,10 @@ constexpr MessageRule kMessageRules[] = {
     {"", "unrecognized token", "37000"},
     {"", "no such function", "37000"},
     {"", "wrong number of arguments", "37000"},
+    // What the confinement refuses: "not authorized to use function: ...",
+    // "table sqlite_master may not be modified".
+    {"", "not authorized", "37000"},
+    {"", "may not be modified", "37000"},
 };
 
 } // namespace
@@ -52,6 +56,7 @@ const char *sqlStateFor(int extendedCode, std::string_view message) {
     return "S1093";
   case SQLITE_AUTH:
   case SQLITE_PERM:
+  case SQLITE_READONLY:
     return "37000";
   case SQLITE_ERROR:
     break;

@@ -16,8 +16,10 @@ namespace kelserver {
 namespace {
 
 void putText(EncodedValue *out, std::int8_t sqlType, std::string_view text) {
-  if (text.size() > kMaxValueText)
+  if (text.size() > kMaxValueText) {
     text = text.substr(0, kMaxValueText);
+    out->truncated = true;
+  }
   out->sqlType = sqlType;
   std::memcpy(out->bytes, text.data(), text.size());
   out->bytes[text.size()] = 0;
@@ -124,10 +126,12 @@ void putHex(EncodedValue *out, const unsigned char *bytes, int count) {
   static const char kHex[] = "0123456789ABCDEF";
   char text[kMaxValueText + 1];
   std::size_t n = 0;
-  for (int i = 0; i < count && n + 2 <= kMaxValueText; ++i) {
+  int i = 0;
+  for (; i < count && n + 2 <= kMaxValueText; ++i) {
     text[n++] = kHex[bytes[i] >> 4];
     text[n++] = kHex[bytes[i] & 15];
   }
+  out->truncated = i < count;
   putText(out, sqltype::kVarChar, std::string_view(text, n));
 }
 
@@ -153,9 +157,16 @@ void encodeInteger(const ColumnType &type, sqlite3_int64 v, EncodedValue *out) {
   case TypeKind::Real: return putReal(out, static_cast<float>(v));
   case TypeKind::Float:
   case TypeKind::Double: return putDouble(out, type.sqlType, static_cast<double>(v));
-  case TypeKind::BigInt:
   case TypeKind::Numeric:
   case TypeKind::Decimal:
+    if (type.scale > 0) {
+      // The integer with its column's decimals: 0 is 0.00 at scale 2.
+      char text[32 + 128];
+      std::snprintf(text, sizeof text, "%lld.%0*d", static_cast<long long>(v), type.scale, 0);
+      return putText(out, type.sqlType, text);
+    }
+    [[fallthrough]];
+  case TypeKind::BigInt:
   case TypeKind::Char:
   case TypeKind::VarChar:
   case TypeKind::Timestamp: {

@@ -23,11 +23,13 @@ struct EncodedValue {
   bool present = false;         // false for NULL
   std::uint8_t bytes[kMaxValueText + 1] = {};
   std::size_t size = 0;         // bytes used, text terminator included
+  bool truncated = false;       // a text or blob was cut to fit
 };
 
 // Encodes value for a column of type: big-endian numbers, 8-byte IEEE
 // doubles, DATE and TIME as three 16-bit fields, texts cut to 255
-// characters and NUL-terminated. Booleans go out as TINYINT 0 or 1,
+// characters (truncated set then) and NUL-terminated; NUMERIC and DECIMAL
+// values with their column's scale, stored as integers or reals. Booleans go out as TINYINT 0 or 1,
 // timestamps as VARCHAR text, blobs as upper-case hexadecimal text. A NULL
 // is not present and carries the type code that its column's values have.
 EncodedValue encodeValue(const ColumnType &type, sqlite3_value *value);

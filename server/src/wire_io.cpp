@@ -3,6 +3,7 @@
 
 #include "stop_signal.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -91,16 +92,20 @@ const char *describe(Fill fill) {
 } // namespace
 
 ReadResult readRequest(RequestStream &stream, int requestTimeout, Request *request,
-                       std::string *problem) {
+                       std::string *problem, Clock::time_point idleDeadline,
+                       Clock::time_point wholeDeadline) {
   if (buffered(stream) == 0) {
     stream.start = stream.end = 0;
-    switch (waitFor(stream.socket, POLLIN, nullptr, true)) {
+    switch (waitFor(stream.socket, POLLIN, idleDeadline == kNoDeadline ? nullptr : &idleDeadline,
+                    true)) {
     case Wait::Ready: break;
     case Wait::Stopped: return ReadResult::Stopped;
+    case Wait::TimedOut: return ReadResult::Idle;
     default: *problem = "receive failed"; return ReadResult::Broken;
     }
   }
-  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(requestTimeout);
+  const Clock::time_point deadline =
+      std::min(Clock::now() + std::chrono::seconds(requestTimeout), wholeDeadline);
   // The first byte decides between an orderly close and a broken request.
   Fill result = fill(stream, 1, deadline);
   if (result == Fill::Closed)
@@ -155,7 +160,7 @@ bool sendBytes(int socket, const std::uint8_t *bytes, std::size_t size, int time
       continue;
     if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
       return false;
-    if (waitFor(socket, POLLOUT, &deadline, false) != Wait::Ready)
+    if (waitFor(socket, POLLOUT, &deadline, true) != Wait::Ready)
       return false;
   }
   return true;

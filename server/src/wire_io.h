@@ -9,6 +9,7 @@
 #include "reply.h"
 #include "request.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,8 +20,12 @@ enum class ReadResult {
   Request,  // a whole request, in host form
   Closed,   // the client closed the connection between requests
   Stopped,  // the server is stopping
+  Idle,     // nothing came before the idle deadline
   Broken,   // the stream cannot go on: see problem
 };
+
+using WireClock = std::chrono::steady_clock;
+constexpr WireClock::time_point kNoDeadline = WireClock::time_point::max();
 
 // What one client has sent and the server has not yet taken as requests.
 // Holds up to two largest requests, so the rest of a partly received request
@@ -36,16 +41,18 @@ struct RequestStream {
   std::uint8_t buffer[2 * keldbc::kMaxRequestSize];
 };
 
-// Takes the next request from stream. Waits without limit for its first
-// byte, then up to requestTimeout seconds for the rest. Checks magic and
-// length (8 to 4096) from the first four bytes, before waiting for the body.
-// On Broken, problem says why (bad magic, length, timeout, closed
-// mid-request, error).
+// Takes the next request from stream. Waits until idleDeadline (Idle after
+// it) for its first byte, then up to requestTimeout seconds for the rest,
+// and never beyond wholeDeadline (Broken after it). Checks magic and length
+// (8 to 4096) from the first four bytes, before waiting for the body. On
+// Broken, problem says why (bad magic, length, timeout, closed mid-request,
+// error).
 ReadResult readRequest(RequestStream &stream, int requestTimeout, Request *request,
-                       std::string *problem);
+                       std::string *problem, WireClock::time_point idleDeadline = kNoDeadline,
+                       WireClock::time_point wholeDeadline = kNoDeadline);
 
 // Sends size bytes whole within timeout seconds. False when the client is
-// gone or does not take them in time.
+// gone, does not take them in time, or the server stops meanwhile.
 bool sendBytes(int socket, const std::uint8_t *bytes, std::size_t size, int timeout);
 
 } // namespace kelserver

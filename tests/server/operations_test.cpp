@@ -159,8 +159,11 @@ TEST(Operations, HelpDescribesEveryFlag) {
   while (std::fgets(buffer, sizeof buffer, pipe))
     text += buffer;
   EXPECT_EQ(pclose(pipe), 0);
-  for (const char *flag : {"--data", "--listen", "--port", "--max-connections",
-                           "--max-statements", "--request-timeout", "user set"})
+  for (const char *flag :
+       {"--data", "--listen", "--port", "--max-connections", "--max-statements",
+        "--request-timeout", "--login-timeout", "--idle-timeout", "--statement-timeout",
+        "--max-session-memory", "--max-value-size", "--max-hashing", "--databases",
+        "--read-only", "user set"})
     EXPECT_NE(text.find(flag), std::string::npos) << flag;
 }
 

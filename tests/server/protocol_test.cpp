@@ -245,6 +245,11 @@ TEST_F(ProtocolTest, LongMessagesAndTextsAreCutToFitAReply) {
   ASSERT_EQ(client.call(DBC_CURSOR_NEXT, numbersBody({id})).done.value, 1);
   const RawExchange value = client.call(DBC_GET_VALUE, numbersBody({id, 1, 1}));
   ASSERT_EQ(value.done.value, 1);
+  // The cut is reported before the value, which still comes.
+  ASSERT_EQ(value.errors.size(), 1u);
+  EXPECT_EQ(value.errors[0].sqlState(), "01004");
+  EXPECT_EQ(value.errors[0].text(), "String data, right truncated");
+  EXPECT_EQ(value.errors[0].requestId, client.lastRequestId());
   ASSERT_EQ(value.done.message.size(), 16u + 256u);
   EXPECT_EQ(std::string(reinterpret_cast<const char *>(value.done.message.data() + 16)),
             std::string(255, 'v'));

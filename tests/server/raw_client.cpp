@@ -61,9 +61,16 @@ std::string RawReply::text() const {
 
 RawClient::~RawClient() { disconnect(); }
 
-bool RawClient::connect(int port) {
+bool RawClient::connect(int port, const char *from) {
   disconnect();
   socket_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  if (from) {
+    sockaddr_in source{};
+    source.sin_family = AF_INET;
+    if (inet_pton(AF_INET, from, &source.sin_addr) != 1 ||
+        bind(socket_, reinterpret_cast<sockaddr *>(&source), sizeof source) != 0)
+      return false;
+  }
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<std::uint16_t>(port));

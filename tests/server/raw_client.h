@@ -36,7 +36,9 @@ public:
   RawClient(const RawClient &) = delete;
   RawClient &operator=(const RawClient &) = delete;
 
-  bool connect(int port); // to 127.0.0.1
+  // To 127.0.0.1, from the loopback address from when given (as
+  // "127.0.0.2"), so a test can play clients of several addresses.
+  bool connect(int port, const char *from = nullptr);
   void disconnect();
 
   // Sends bytes exactly as given.

@@ -45,19 +45,35 @@ bool canConnect(int port) {
   return connected;
 }
 
-bool addUser(const std::string &dataDir) {
-  const std::string command = std::string(serverProgram()) + " user set " + kUser + " --data '" +
-                              dataDir + "' --low-cost >/dev/null";
-  FILE *pipe = popen(command.c_str(), "w");
-  if (!pipe)
-    return false;
-  std::fprintf(pipe, "%s\n", kPassword);
-  return pclose(pipe) == 0;
-}
-
 } // namespace
 
 const char *serverProgram() { return KELSERVER_PROGRAM; }
+
+bool setUser(const std::string &dataDir, const std::string &name, const std::string &password,
+             const std::vector<std::string> &arguments) {
+  std::string command = std::string(serverProgram()) + " user set " + name + " --data '" +
+                        dataDir + "'";
+  for (const std::string &argument : arguments)
+    command += " '" + argument + "'";
+  FILE *pipe = popen((command + " >/dev/null").c_str(), "w");
+  if (!pipe)
+    return false;
+  std::fprintf(pipe, "%s\n", password.c_str());
+  return pclose(pipe) == 0;
+}
+
+std::string listUsers(const std::string &dataDir) {
+  const std::string command = std::string(serverProgram()) + " user list --data '" + dataDir + "'";
+  FILE *pipe = popen(command.c_str(), "r");
+  if (!pipe)
+    return {};
+  std::string text;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe))
+    text += buffer;
+  pclose(pipe);
+  return text;
+}
 
 ServerProcess::ServerProcess(const std::vector<std::string> &extraArguments) {
   char pattern[] = "/tmp/kelserver-test-XXXXXX";
@@ -65,7 +81,7 @@ ServerProcess::ServerProcess(const std::vector<std::string> &extraArguments) {
     return;
   dataDir_ = pattern;
   logFile_ = dataDir_ + "/server.log";
-  if (!addUser(dataDir_))
+  if (!setUser(dataDir_, kUser, kPassword, {"--low-cost"}))
     return;
   std::mt19937 random(static_cast<unsigned>(getpid()) ^
                       static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));

@@ -25,6 +25,7 @@ public:
   // False when no server could be started; log() may say why.
   bool started() const { return pid_ > 0; }
   int port() const { return port_; }
+  pid_t pid() const { return pid_; }
   const std::string &dataDir() const { return dataDir_; }
   // True while the process has not exited.
   bool running();
@@ -43,6 +44,14 @@ private:
   pid_t pid_ = -1;
   int exitStatus_ = -1;
 };
+
+// Runs "kelserver user set name --data dataDir arguments..." with password
+// on standard input; true when it succeeds.
+bool setUser(const std::string &dataDir, const std::string &name, const std::string &password,
+             const std::vector<std::string> &arguments);
+
+// Runs "kelserver user list --data dataDir"; its output.
+std::string listUsers(const std::string &dataDir);
 
 // The kelserver program under test.
 const char *serverProgram();

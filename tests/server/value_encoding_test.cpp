@@ -68,6 +68,12 @@ TEST_F(ValueEncoding, PresentValuesTakeTheirColumnsFormOrTheirOwn) {
       {"REAL", "1.5", 7, "3FC00000"},
       {"DECIMAL(9,2)", "12.5", 3, textHex("12.50")},
       {"NUMERIC", "42", 2, textHex("42")},
+      // A declared scale holds for integers as for reals.
+      {"NUMERIC(8,2)", "0", 2, textHex("0.00")},
+      {"DECIMAL(9,2)", "-7", 3, textHex("-7.00")},
+      {"DECIMAL(10,3)", "12", 3, textHex("12.000")},
+      {"NUMERIC(8,2)", "0.0", 2, textHex("0.00")},
+      {"NUMERIC(5,0)", "12", 2, textHex("12")},
       {"DATE", "'2024-02-29'", 9, "07E80002001D"},
       {"DATE", "'soon'", 12, textHex("soon")},
       {"TIME", "'13:45:07'", 10, "000D002D0007"},
@@ -93,6 +99,23 @@ TEST_F(ValueEncoding, TextsAreCutTo255Characters) {
   EXPECT_EQ(value.size, 256u);
   EXPECT_EQ(value.bytes[254], 'v');
   EXPECT_EQ(value.bytes[255], 0);
+}
+
+// A cut value says so; a value that fits whole does not.
+TEST_F(ValueEncoding, CutValuesAreMarkedTruncated) {
+  const struct {
+    const char *declared;
+    const char *expression;
+    bool truncated;
+  } cases[] = {
+      {"VARCHAR", "printf('%.256c', 'v')", true},  {"VARCHAR", "printf('%.255c', 'v')", false},
+      {"CHAR(3)", "printf('%.300c', 'v')", true},  {"", "printf('%.300c', 'v')", true},
+      {"DATE", "printf('%.300c', 'v')", true},     {"BLOB", "zeroblob(128)", true},
+      {"BLOB", "zeroblob(127)", false},            {"INTEGER", "5000000000", false},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(encode(c.declared, c.expression).truncated, c.truncated)
+        << c.declared << " " << c.expression;
 }
 
 TEST_F(ValueEncoding, NullIsAbsentWithItsColumnsValueType) {
