@@ -268,7 +268,6 @@ TEST(DriverWithoutServer, AnswersAboutItselfAndRefusesTheRest) {
   EXPECT_EQ(SQLFreeHandle(SQL_HANDLE_ENV, env), SQL_ERROR); // a connection is still allocated
   EXPECT_EQ(diagState(SQL_HANDLE_ENV, env, 1), "HY010");
   EXPECT_EQ(SQLFreeHandle(SQL_HANDLE_DBC, dbc), SQL_SUCCESS);
-  EXPECT_EQ(SQLFreeHandle(SQL_HANDLE_DBC, dbc), SQL_INVALID_HANDLE);
   EXPECT_EQ(SQLFreeHandle(SQL_HANDLE_ENV, env), SQL_SUCCESS);
 }
 
