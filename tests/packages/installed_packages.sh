@@ -187,3 +187,6 @@ diff -u "$work/before.list" "$work/after.list" || fail "files left behind (+) or
 ! grep -q '^\[KEL\]' "$root/etc/odbcinst.ini" 2>/dev/null || fail "odbcinst.ini keeps the driver"
 expect "accounts after the purge" "" "$(accounts | grep -vxFf "$work/accounts.before" | grep -v '^kelserver:')"
 echo "packages installed, used, removed and purged without a trace"
+# A failed run leaves its root for a look; a passed one needs no copy.
+cleanup
+rm -rf --one-file-system "$root"
