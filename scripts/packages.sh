@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Debian packages (libkeldbc1, libkeldbc-dev, odbc-kel when the
 # driver is built, kelserver, kelsql) with Debian's hardening flags and
-# checks them with lintian: any error or warning fails, information is
-# shown. The packages end up in BUILD/packages/packages/.
+# checks them with lintian (any error or warning fails, information is
+# shown) and the server's service with systemd's security rating. The
+# packages end up in BUILD/packages/packages/.
 #
 #   scripts/packages.sh
 #   KEL_BUILD_DIR=dir    where the build goes (default: build/)
@@ -26,3 +27,10 @@ cmake --build "$build" --target kel_packages >"$build/cpack.log" 2>&1 || {
 ls "$build"/packages/*.deb
 
 lintian --display-info --pedantic --fail-on error,warning "$build"/packages/*.deb
+
+# The service's confinement, as systemd rates it (0 is best, 10 worst):
+# anything above 2 means an option was lost.
+if command -v systemd-analyze >/dev/null; then
+  systemd-analyze security --offline=yes --threshold=20 "$build/packaging/kelserver.service" |
+    tail -n 1
+fi
