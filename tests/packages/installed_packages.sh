@@ -88,7 +88,10 @@ if [ -n "$driver" ]; then
   inside odbcinst -q -d -n KEL >/dev/null || fail "the driver is not registered"
 fi
 
-step "kelserver as its own account"
+step "kelserver as its own account, as its service starts it"
+unit=$root/lib/systemd/system/kelserver.service
+grep -qx 'User=kelserver' "$unit" || fail "the service does not run as kelserver"
+exec_start=$(sed -n 's/^ExecStart=//p' "$unit")
 inside chroot --userspec=kelserver:kelserver / sh -c \
   'echo demo | kelserver user set demo --low-cost --data /var/lib/kelserver' >/dev/null
 listening() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
@@ -98,8 +101,11 @@ port=""
 first=$((2 * (RANDOM % 1500) + 1100))
 for candidate in $(seq "$first" 2 $((first + 18))); do
   listening "$candidate" && continue
-  timeout 600 chroot --userspec=kelserver:kelserver "$root" /usr/bin/kelserver serve \
-    --data /var/lib/kelserver --listen 127.0.0.1 --port "$candidate" 2>"$work/kelserver.log" &
+  # The service's command line, its options as /etc/default/kelserver
+  # would give them.
+  # shellcheck disable=SC2086 # the words of the command line
+  timeout 600 chroot --userspec=kelserver:kelserver "$root" \
+    ${exec_start//\$KELSERVER_OPTIONS/--listen 127.0.0.1 --port $candidate} 2>"$work/kelserver.log" &
   server_pid=$!
   for _ in $(seq 100); do # up to 10 s for the listener
     if listening "$candidate"; then port=$candidate; break; fi
