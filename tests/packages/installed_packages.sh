@@ -40,22 +40,21 @@ fail() { printf 'FAILED: %s\n' "$*" >&2; exit 1; }
 inside() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 "$@"; }
 
 server_pid=""
-cleanup() {
+stop_server() {
   if [ -n "$server_pid" ]; then
     kill -TERM "$server_pid" 2>/dev/null || true
     wait "$server_pid" 2>/dev/null || true
+    server_pid=""
   fi
-  if mountpoint -q "$root/proc" 2>/dev/null; then umount "$root/proc"; fi
 }
-trap cleanup EXIT
+trap stop_server EXIT
 
 step "the clean root"
 "$here/make_root.sh" "$work"
-if mountpoint -q "$root/proc" 2>/dev/null; then umount "$root/proc"; fi
+# Nothing inside needs /proc or /dev beyond the nodes debootstrap made, so
+# nothing is mounted.
 rm -rf --one-file-system "$root"
 cp -a "$work/base" "$root"
-# CMake finds its own files through /proc/self/exe.
-mount -t proc proc "$root/proc"
 
 # Every file and directory but the kernel's, the scratch and the package
 # manager's own records and caches. The server's account outlives the
@@ -194,5 +193,4 @@ diff -u "$work/before.list" "$work/after.list" || fail "files left behind (+) or
 expect "accounts after the purge" "" "$(accounts | grep -vxFf "$work/accounts.before" | grep -v '^kelserver:')"
 echo "packages installed, used, removed and purged without a trace"
 # A failed run leaves its root for a look; a passed one needs no copy.
-cleanup
 rm -rf --one-file-system "$root"

@@ -36,19 +36,13 @@ mirror=${KEL_DEBIAN_MIRROR:-$(default_mirror)}
 
 work=$cache/base.new
 mkdir -p "$cache"
-if mountpoint -q "$work/proc" 2>/dev/null; then umount "$work/proc"; fi
 rm -rf --one-file-system "$work" "$base" "$cache/base.packages"
-
-unmount() { if mountpoint -q "$work/proc"; then umount "$work/proc"; fi; }
-trap unmount EXIT
 
 echo "debootstrap of bookworm from $mirror into $work"
 timeout 900 debootstrap --variant=minbase bookworm "$work" "$mirror" >"$cache/debootstrap.log" 2>&1 || {
   tail -n 30 "$cache/debootstrap.log" >&2
   exit 1
 }
-# CMake finds its own files through /proc/self/exe.
-mount -t proc proc "$work/proc"
 cp /etc/resolv.conf "$work/etc/resolv.conf"
 chroot "$work" env DEBIAN_FRONTEND=noninteractive timeout 600 apt-get update -q >/dev/null
 chroot "$work" env DEBIAN_FRONTEND=noninteractive timeout 900 \
@@ -57,6 +51,5 @@ chroot "$work" env DEBIAN_FRONTEND=noninteractive timeout 900 \
   exit 1
 }
 chroot "$work" apt-get clean
-unmount
 mv "$work" "$base"
 echo "${packages[*]}" >"$cache/base.packages"
