@@ -133,6 +133,7 @@ expect "kelsql's rows" $'id,name\n1,one\n2,two' "$(kelsql --csv -c 'SELECT id, n
 step "a C program built with pkg-config and with CMake"
 mkdir -p "$root/tmp/client"
 cp "$here/client/client.c" "$here/client/CMakeLists.txt" "$root/tmp/client/"
+# shellcheck disable=SC2016 # expanded inside the root
 inside sh -c 'cd /tmp/client && gcc -Wall -Werror -o client_pkgconfig client.c $(pkg-config --cflags --libs keldbc)' ||
   fail "building with pkg-config"
 inside sh -c 'cmake -S /tmp/client -B /tmp/client/build >/dev/null && cmake --build /tmp/client/build >/dev/null' ||
