@@ -1,8 +1,10 @@
 # Assembles a distribution directory; run by kel_add_distribution as
-#   cmake -DSETUP=<setup.exe> -DKELDBC=<keldbc.dll> -DREADME=<readme.txt>
+#   cmake -DSETUP=<setup.exe> -DKELDBC=<keldbc.dll> -DKELODBC=<kelodbc.dll>
+#         -DREADME=<readme.txt>
 #         -DCARRIED=<directory> -DCARRIED_FILES=<names> -DOUTPUT=<directory>
-#         -P assemble_distribution.cmake
-# OUTPUT is emptied first, so no file of an earlier assembly stays behind.
+#         -DARCHIVE=<zip> -P assemble_distribution.cmake
+# OUTPUT is emptied first, so no file of an earlier assembly stays behind;
+# ARCHIVE is written anew from OUTPUT's files.
 
 set(missing)
 foreach(name IN LISTS CARRIED_FILES)
@@ -21,7 +23,19 @@ foreach(name IN LISTS CARRIED_FILES)
   file(COPY_FILE "${CARRIED}/${name}" "${OUTPUT}/${name}")
 endforeach()
 file(COPY_FILE "${KELDBC}" "${OUTPUT}/keldbc.dl_")
+file(COPY_FILE "${KELODBC}" "${OUTPUT}/kelodbc.dl_")
 # Windows' own editors expect CRLF line ends.
 configure_file("${README}" "${OUTPUT}/readme.txt" @ONLY NEWLINE_STYLE CRLF)
 # setup.exe last: it is the output that tells the build the directory is done.
 file(COPY_FILE "${SETUP}" "${OUTPUT}/setup.exe")
+
+# The archive holds the files at its top level: extracting it anywhere gives
+# a directory to run setup.exe from.
+file(GLOB files RELATIVE "${OUTPUT}" "${OUTPUT}/*")
+list(SORT files)
+file(REMOVE "${ARCHIVE}")
+execute_process(COMMAND "${CMAKE_COMMAND}" -E tar cf "${ARCHIVE}" --format=zip -- ${files}
+  WORKING_DIRECTORY "${OUTPUT}" RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "could not write ${ARCHIVE}")
+endif()

@@ -1,41 +1,48 @@
 # The distribution directory that setup is run from: setup.exe, readme.txt,
-# the client library as keldbc.dl_ (byte for byte), and the carried files,
-# kelodbc.dl_ and the ODBC core components, which come from elsewhere.
+# the ODBC driver and the client library built here as kelodbc.dl_ and
+# keldbc.dl_ (byte for byte), and the carried files, the ODBC core
+# components, which come from elsewhere; and the same files as a zip archive.
 
 # kel_carried_files(<variable>): the names of the carried files that a
 # carried directory must hold, each with its final underscore.
 function(kel_carried_files variable)
   set(${variable}
-    kelodbc.dl_
     odbcad32.ex_ 12520437.cp_ 12520850.cp_ mscpxl32.dl_ ds16gt.dl_ ds32gt.dl_
     odbc16gt.dl_ odbc32.dl_ odbc32gt.dl_ odbccp32.cp_ odbccp32.dl_ odbccr32.dl_
     odbcint.dl_ odbctrac.dl_ odbcinst.cn_ odbcinst.hl_ msvcrt40.dl_
     PARENT_SCOPE)
 endfunction()
 
-# kel_add_distribution(<target> <output directory> <carried directory>)
-# Adds <target>, built with ALL, which empties <output directory> and
-# assembles the distribution there. Building it fails when a carried file
-# is missing.
-function(kel_add_distribution target output carried)
-  kel_carried_files(names)
+# kel_add_distribution(<target> <output directory> <archive> [<carried directory>])
+# Adds <target>, built with ALL, which empties <output directory>, assembles
+# the distribution there and packs the same files into the zip <archive>,
+# at its top level. Without a carried directory the ODBC core components
+# are left out; with one, building fails when one of them is missing.
+function(kel_add_distribution target output archive)
+  set(carried "${ARGV3}")
+  set(names)
   set(inputs)
-  foreach(name IN LISTS names)
-    list(APPEND inputs ${carried}/${name})
-  endforeach()
+  if(carried)
+    kel_carried_files(names)
+    foreach(name IN LISTS names)
+      list(APPEND inputs ${carried}/${name})
+    endforeach()
+  endif()
   set(script ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/assemble_distribution.cmake)
   set(readme ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/readme.txt)
-  add_custom_command(OUTPUT ${output}/setup.exe
+  add_custom_command(OUTPUT ${output}/setup.exe ${archive}
     COMMAND ${CMAKE_COMMAND}
       -DSETUP=$<TARGET_FILE:setup>
       -DKELDBC=$<TARGET_FILE:keldbc>
+      -DKELODBC=$<TARGET_FILE:kelodbc>
       -DREADME=${readme}
       -DCARRIED=${carried}
       "-DCARRIED_FILES=${names}"
       -DOUTPUT=${output}
+      -DARCHIVE=${archive}
       -P ${script}
-    DEPENDS setup keldbc ${inputs} ${readme} ${script}
-    COMMENT "Assembling the distribution directory ${output}"
+    DEPENDS setup keldbc kelodbc ${inputs} ${readme} ${script}
+    COMMENT "Assembling the distribution directory ${output} and ${archive}"
     VERBATIM)
-  add_custom_target(${target} ALL DEPENDS ${output}/setup.exe)
+  add_custom_target(${target} ALL DEPENDS ${output}/setup.exe ${archive})
 endfunction()

@@ -3,7 +3,9 @@
 # reference server natively, natively under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and the Windows builds (i686 and x86_64) under
 # Wine; fuzzes each fuzz target and soaks the server for a bounded time;
-# then checks what the built libraries export.
+# then checks what the built libraries export, and builds the Debian
+# packages, checks them with lintian and installs, uses and purges them in a
+# clean Debian 12 root (made once with debootstrap, kept in the build tree).
 #
 #   scripts/test.sh            everything
 #   KEL_BUILD_DIR=dir          where the builds go (default: build/)
@@ -73,6 +75,14 @@ section "Windows builds against the native kelserver"
 
 section "exported interface"
 "$root/scripts/check-exports.sh" "$build" || failed=1
+
+section "Debian packages: lintian, then installed into a clean Debian 12 root"
+if KEL_BUILD_DIR="$build" "$root/scripts/packages.sh"; then
+  "$root/tests/packages/installed_packages.sh" "$build/packages/packages" "$build/packages-root" ||
+    failed=1
+else
+  failed=1
+fi
 
 if [ "$failed" -ne 0 ]; then
   section "FAILED"

@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Whole runs of setup.exe under Wine.
 
-Each run starts from a fresh copy of the test distribution directory, feeds
-the two pauses through standard input, and checks the exact standard output
-(CRLF line ends), the exit code and the files and calls that the run left.
+The distribution is the zip archive that the build packs, unpacked into a
+temporary directory as a user would. Each run starts from a fresh copy of
+it, feeds the two pauses through standard input, and checks the exact
+standard output (CRLF line ends), the exit code and the files and calls
+that the run left.
 Most runs use a fake ODBC installer library, placed beside setup.exe as
 odbccp32.dll, that answers as the case tells it and logs every call with its
 arguments; the others run against Wine's own library.
@@ -27,6 +29,7 @@ import tempfile
 import time
 import tty
 import unittest
+import zipfile
 
 ARGS = None  # the command line, parsed in main()
 
@@ -289,6 +292,8 @@ class SetupRun(unittest.TestCase):
         self.assertCopied(directory, DRIVER_FILES)
         self.assertEqual(read_bytes(os.path.join(directory, "keldbc.dll")),
                          read_bytes(ARGS.keldbc), "keldbc.dll is not the library built here")
+        self.assertEqual(read_bytes(os.path.join(directory, "kelodbc.dll")),
+                         read_bytes(ARGS.kelodbc), "kelodbc.dll is not the driver built here")
 
 
 class FakeInstallerRuns(SetupRun):
@@ -598,6 +603,16 @@ class WineInstallerRuns(SetupRun):
         self.assertIn("C:\\windows\\system32\\kelodbc.dll", query.stdout.decode("utf-8", "replace"))
 
 
+class Archive(unittest.TestCase):
+    def test_the_archive_holds_the_assembled_directory_at_its_top_level(self):
+        with zipfile.ZipFile(ARGS.archive) as archive:
+            names = archive.namelist()
+            self.assertEqual(sorted(names), sorted(os.listdir(ARGS.assembled)))
+            for name in names:
+                self.assertEqual(archive.read(name),
+                                 read_bytes(os.path.join(ARGS.assembled, name)), name)
+
+
 class Program(unittest.TestCase):
     def test_setup_imports_only_system_libraries(self):
         dump = subprocess.run([ARGS.objdump, "-p", os.path.join(ARGS.distribution, "setup.exe")],
@@ -611,9 +626,12 @@ class Program(unittest.TestCase):
 def main():
     global ARGS
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--distribution", required=True, help="the test distribution directory")
+    parser.add_argument("--distribution", required=True, dest="assembled",
+                        help="the test distribution directory, as assembled")
+    parser.add_argument("--archive", required=True, help="the same as a zip archive")
     parser.add_argument("--stand-ins", required=True, help="the stand-in DLLs")
     parser.add_argument("--keldbc", required=True, help="the keldbc.dll built here")
+    parser.add_argument("--kelodbc", required=True, help="the kelodbc.dll built here")
     parser.add_argument("--objdump", required=True, help="objdump for the target")
     parser.add_argument("--bits", type=int, choices=(32, 64), required=True)
     ARGS, rest = parser.parse_known_args()
@@ -622,7 +640,12 @@ def main():
     # Lets the relay trace show the message boxes, and nothing else.
     wine(["reg", "add", r"HKCU\Software\Wine\Debug", "/v", "RelayInclude", "/t", "REG_SZ",
           "/d", "user32.MessageBoxA", "/f"])
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    with tempfile.TemporaryDirectory(prefix="kd") as unpacked:
+        with zipfile.ZipFile(ARGS.archive) as archive:
+            archive.extractall(unpacked)
+        ARGS.distribution = unpacked
+        program = unittest.main(argv=[sys.argv[0]] + rest, verbosity=2, exit=False)
+    sys.exit(0 if program.result.wasSuccessful() else 1)
 
 
 if __name__ == "__main__":
