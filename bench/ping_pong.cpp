@@ -1,7 +1,7 @@
 // ping_pong.cpp - the baselines (a) and (b).
 #include "ping_pong.h"
 
-#include "frame.h"
+#include "messages.h"
 
 #include <arpa/inet.h>
 #include <chrono>

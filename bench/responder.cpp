@@ -2,7 +2,7 @@
 // reply out, per opcode.
 #include "responder.h"
 
-#include "frame.h"
+#include "messages.h"
 
 #include <arpa/inet.h>
 #include <csignal>

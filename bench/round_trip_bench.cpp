@@ -10,7 +10,7 @@
 //   round_trip_bench --measure F  only the calls of function F, for
 //                                 callgrind (scripts/bench.sh)
 #include "connection.h"
-#include "frame.h"
+#include "messages.h"
 #include "keldbc.h"
 #include "machine.h"
 #include "ping_pong.h"

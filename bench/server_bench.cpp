@@ -16,7 +16,7 @@
 #include "stats.h"
 #include "wire_client.h"
 
-#include "frame.h"
+#include "messages.h"
 
 #include <sqlite3.h>
 

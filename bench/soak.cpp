@@ -9,7 +9,7 @@
 //                                       at least 6 s
 //
 // Exits 0 when every check passes; stops by itself.
-#include "frame.h"
+#include "messages.h"
 #include "kelserver_launcher.h"
 #include "machine.h"
 #include "wire_client.h"

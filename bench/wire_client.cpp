@@ -1,7 +1,7 @@
 // wire_client.cpp - requests in wire form and a blocking exchange.
 #include "wire_client.h"
 
-#include "frame.h"
+#include "messages.h"
 
 #include <arpa/inet.h>
 #include <chrono>

@@ -12,7 +12,7 @@
 // sanitizers watch the memory.
 #include "client_checks.h"
 #include "connection.h"
-#include "frame.h"
+#include "messages.h"
 #include "keldbc.h"
 #include "library_state.h"
 #include "loopback.h"

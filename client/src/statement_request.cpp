@@ -3,8 +3,6 @@
 
 #include "error_queue.h"
 #include "library_state.h"
-#include "reply_reader.h"
-#include "request.h"
 
 #include <cstring>
 
@@ -44,7 +42,8 @@ bool checkText(const char *text, const TextRules &rules) {
 }
 
 std::int32_t runPlainRequest(KelDBC_Handle handle, Opcode opcode, std::int32_t statementId,
-                             Derive derive, std::int32_t failure) {
+                             Derive derive) {
+  const std::int32_t failure = opcodeFacts(opcode).failureValue;
   Connection *connection = beginRequest(handle);
   if (connection == nullptr)
     return failure;
@@ -58,12 +57,13 @@ std::int32_t runPlainRequest(KelDBC_Handle handle, Opcode opcode, std::int32_t s
 std::int32_t runTextRequest(KelDBC_Handle handle, Opcode opcode, std::int32_t statementId,
                             const char *text, const TextRules &rules) {
   Connection *connection = beginRequest(handle);
+  constexpr std::int32_t failure = 0; // every text request's failure value
   if (connection == nullptr || !checkText(text, rules))
-    return 0;
+    return failure;
   std::uint8_t message[kMessageBufferSize];
   buildTextRequest(message, opcode, statementId, text);
   if (!connection->exchange(message))
-    return 0;
+    return failure;
   return deriveResult(Derive::Flag, finalValue(message));
 }
 

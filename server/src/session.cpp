@@ -30,10 +30,6 @@ using namespace keldbc;
 
 // Texts bound to one statement before an execution, at most.
 constexpr std::size_t kMaxBoundTexts = 1000;
-// Characters of each text in a column description.
-constexpr std::size_t kMaxDescriptionText = 32;
-constexpr std::size_t kCursorNameBytes = 32;
-
 // What a bound text costs the session beyond its characters.
 constexpr std::size_t kBoundTextOverhead = sizeof(std::string);
 
@@ -65,26 +61,14 @@ struct Session {
 struct Outcome {
   std::vector<Failure> errors;
   std::int32_t value = 0;
-  std::vector<std::uint8_t> payload;
+  Reply final; // its payload, when it has one
   bool endSession = false;
 };
-
-// The final value of a failed request: -1 where the client reads a count
-// or a value, 0 where it reads done or not.
-std::int32_t failureValue(std::uint16_t opcode) {
-  switch (opcode) {
-  case DBC_ROW_COUNT:
-  case DBC_COL_COUNT:
-  case DBC_CURSOR_NEXT:
-  case DBC_GET_VALUE: return -1;
-  default: return 0;
-  }
-}
 
 Outcome failed(const Request &request, Failure failure) {
   Outcome outcome;
   outcome.errors.push_back(std::move(failure));
-  outcome.value = failureValue(request.opcode);
+  outcome.value = opcodeFacts(request.opcode).failureValue;
   return outcome;
 }
 
@@ -166,29 +150,18 @@ Outcome handleCreate(Session &session, const Request &request) {
   return done(session.lastId);
 }
 
-std::vector<std::uint8_t> describePayload(const ColumnInfo &info) {
-  std::vector<std::uint8_t> payload = {
-      static_cast<std::uint8_t>(info.type.sqlType),
-      static_cast<std::uint8_t>(std::min(info.type.precision, 127)),
-      static_cast<std::uint8_t>(std::min(info.type.scale, 127)),
-      static_cast<std::uint8_t>(info.nullable),
-      static_cast<std::uint8_t>(info.updatable)};
-  for (const std::string *text : {&info.name, &info.table}) {
-    const std::size_t size = std::min(std::strlen(text->c_str()), kMaxDescriptionText);
-    payload.insert(payload.end(), text->begin(), text->begin() + static_cast<long>(size));
-    payload.push_back(0);
-  }
-  const std::string typeName = info.type.typeName;
-  payload.insert(payload.end(), typeName.begin(), typeName.end());
-  payload.push_back(0);
-  return payload;
-}
-
-std::vector<std::uint8_t> valuePayload(const EncodedValue &value) {
-  std::vector<std::uint8_t> payload = {static_cast<std::uint8_t>(value.sqlType), 0, 0, 0};
-  if (value.present)
-    payload.insert(payload.end(), value.bytes, value.bytes + value.size);
-  return payload;
+// Numbers beyond a signed byte go out as its largest.
+keldbc::ColumnDescription descriptionOf(const ColumnInfo &info) {
+  keldbc::ColumnDescription column;
+  column.sqlType = info.type.sqlType;
+  column.number1 = static_cast<std::int8_t>(std::min(info.type.precision, 127));
+  column.number2 = static_cast<std::int8_t>(std::min(info.type.scale, 127));
+  column.code1 = static_cast<std::int8_t>(info.nullable);
+  column.code2 = static_cast<std::int8_t>(info.updatable);
+  column.name = info.name;
+  column.table = info.table;
+  column.typeName = info.type.typeName;
+  return column;
 }
 
 bool isUsableCursorName(std::string_view name) {
@@ -220,9 +193,7 @@ Outcome handleStatement(Session &session, Statement &statement, const Request &r
     return handleSetCursorName(session, statement, request);
   case DBC_GET_CURSOR_NAME: {
     Outcome outcome = done(1);
-    const std::string name = cursorNameOf(statement);
-    outcome.payload.assign(kCursorNameBytes, 0);
-    std::memcpy(outcome.payload.data(), name.data(), std::min(name.size(), kCursorNameBytes));
+    outcome.final.length = buildCursorNamePayload(outcome.final.bytes, cursorNameOf(statement));
     return outcome;
   }
   case DBC_PREPARE:
@@ -262,19 +233,21 @@ Outcome handleStatement(Session &session, Statement &statement, const Request &r
   }
   case DBC_GET_COL_ATTR: {
     const ColumnInfo *info = nullptr;
-    if (!describeColumn(statement, requestNumber(request, 12), &info, &failure))
+    if (!describeColumn(statement, requestNumber(request, columnRequest::kColumn), &info,
+                        &failure))
       return failed(request, failure);
     Outcome outcome = done(1);
-    outcome.payload = describePayload(*info);
+    outcome.final.length = buildColumnPayload(outcome.final.bytes, descriptionOf(*info));
     return outcome;
   }
   case DBC_GET_VALUE: {
     EncodedValue value;
-    if (!readValue(statement, requestNumber(request, 12), requestNumber(request, 16), &value,
-                   &failure))
+    if (!readValue(statement, requestNumber(request, valueRequest::kRow),
+                   requestNumber(request, valueRequest::kColumn), &value, &failure))
       return failed(request, failure);
     Outcome outcome = done(value.present ? 1 : 0);
-    outcome.payload = valuePayload(value);
+    outcome.final.length = buildValuePayload(outcome.final.bytes, value.sqlType, value.bytes,
+                                             value.present ? value.size : 0);
     // The client queues this warning and still takes the value.
     if (value.truncated)
       outcome.errors.push_back(kelserver::failure(errors::kValueTruncated));
@@ -333,15 +306,15 @@ Outcome handle(Session &session, const Request &request) {
 }
 
 // Sends the replies in one write, so they leave in one segment.
-bool reply(Session &session, const Request &request, const Outcome &outcome) {
+bool reply(Session &session, const Request &request, Outcome &outcome) {
   std::vector<std::uint8_t> bytes;
   auto append = [&bytes](const Reply &reply) {
     bytes.insert(bytes.end(), reply.bytes, reply.bytes + reply.length);
   };
   for (const Failure &failure : outcome.errors)
     append(errorReply(request.requestId, failure));
-  append(doneReply(request.requestId, outcome.value, outcome.payload.data(),
-                   outcome.payload.size()));
+  finishDoneReply(&outcome.final, request.requestId, outcome.value);
+  append(outcome.final);
   return sendBytes(session.stream.socket, bytes.data(), bytes.size(), session.settings.requestTimeout);
 }
 
@@ -382,7 +355,7 @@ void serve(Session &session) {
       reply(session, request, outcome);
       return;
     }
-    const Outcome outcome = handle(session, request);
+    Outcome outcome = handle(session, request);
     if (session.watch.why == Interruption::ClientGone) {
       logLine("%s: work interrupted, the client has gone", session.peer.c_str());
       return;

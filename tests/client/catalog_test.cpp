@@ -1,6 +1,6 @@
 // Catalog queries: the exact command texts sent for both record modes.
 #include "client_fixture.h"
-#include "frame.h"
+#include "messages.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "alloc_failure.h"
 #include "client_fixture.h"
 #include "connection.h"
-#include "frame.h"
+#include "messages.h"
 #include "library_state.h"
 
 #include <cstring>

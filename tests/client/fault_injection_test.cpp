@@ -3,7 +3,7 @@
 // receive timeout, nothing leaked. Each case runs in a child process of its
 // own (in_children.h), since most of them wait out the receive timeout.
 #include "client_fixture.h"
-#include "frame.h"
+#include "messages.h"
 #include "in_children.h"
 
 #include <chrono>

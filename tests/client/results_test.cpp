@@ -1,7 +1,7 @@
 // Column descriptions and values: requests, the checks on what the server
 // returns, and the decoding of every type into host form.
 #include "client_fixture.h"
-#include "frame.h"
+#include "messages.h"
 
 #include <algorithm>
 #include <cstring>

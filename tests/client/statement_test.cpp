@@ -1,7 +1,7 @@
 // Statement and cursor exports: the request each one sends, its argument
 // checks, and the result it derives from the server's final value.
 #include "client_fixture.h"
-#include "frame.h"
+#include "messages.h"
 
 #include <cstring>
 #include <functional>

@@ -1,7 +1,7 @@
 // raw_client.cpp - requests out, replies in, over a plain loopback socket.
 #include "raw_client.h"
 
-#include "frame.h"
+#include "messages.h"
 
 #include <algorithm>
 #include <arpa/inet.h>

@@ -2,7 +2,7 @@
 // frames and scrambles with the library's own frame code.
 #include "fake_peer.h"
 
-#include "frame.h"
+#include "messages.h"
 
 #include <chrono>
 #include <cstring>

@@ -1,4 +1,4 @@
-// frame.h - the Message frame shared by the library and the server.
+// frame.h - the Message frame: header, byte order and scrambling.
 //
 // Every Message starts with a 12-byte header; multi-byte fields travel in
 // network byte order (most significant byte first):
@@ -41,35 +41,6 @@ constexpr std::size_t kPayload = 12;
 // Where scrambling starts: opcode onwards.
 constexpr std::size_t kScrambled = 6;
 } // namespace offset
-
-enum Opcode : std::uint16_t {
-  DBC_CONNECT = 16,
-  DBC_CREATE_STM = 32,
-  DBC_DELETE_STM = 48,
-  DBC_CLOSE_CURSOR = 64,
-  DBC_SET_CURSOR_NAME = 80,
-  DBC_GET_CURSOR_NAME = 96,
-  DBC_PREPARE = 112,
-  DBC_EXECUTE = 128,
-  DBC_EXEC_DIRECT = 144,
-  DBC_BIND_PARAM = 152,
-  DBC_ROW_COUNT = 176,
-  DBC_COL_COUNT = 192,
-  DBC_GET_COL_ATTR = 208,
-  DBC_CURSOR_NEXT = 224,
-  DBC_GET_VALUE = 240,
-};
-
-enum ReplyKind : std::uint16_t {
-  REPLY_ERROR = 0, // error record: native code in value, SQLSTATE at 12, text at 18
-  REPLY_DONE = 1,  // final reply; value and payload carry the result
-};
-
-// Error reply layout, from the start of the Message.
-namespace errorReply {
-constexpr std::size_t kSqlState = 12; // zero-terminated; five characters and the zero at 17
-constexpr std::size_t kMessage = 18;  // zero-terminated text
-} // namespace errorReply
 
 // XORs count bytes in place with the scrambling key, from key position 0.
 // Applying it twice restores the bytes; count <= 0 changes nothing.
