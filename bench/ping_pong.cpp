@@ -2,6 +2,7 @@
 #include "ping_pong.h"
 
 #include "messages.h"
+#include "wire_messages.h"
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -17,11 +18,7 @@ namespace kel::bench {
 using namespace keldbc;
 
 std::vector<std::uint8_t> wireRequest(std::uint16_t opcode, std::size_t length) {
-  std::vector<std::uint8_t> request(length, 0);
-  setHeaderField(request.data(), offset::kLength, static_cast<std::uint16_t>(length));
-  setHeaderField(request.data(), offset::kOpcode, opcode);
-  toWireForm(request.data());
-  return request;
+  return kel::wire::wireRequest(opcode, 0, kel::wire::Bytes(length - kMinRequestSize, 0));
 }
 
 int connectTo(std::uint16_t port) {

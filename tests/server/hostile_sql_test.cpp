@@ -62,7 +62,7 @@ protected:
     ASSERT_EQ(other.call(DBC_CURSOR_NEXT, numbersBody({otherId})).done.value, 1);
     const RawExchange value = other.call(DBC_GET_VALUE, numbersBody({otherId, 1, 1}));
     ASSERT_EQ(value.done.value, 1);
-    EXPECT_EQ(loadBE32(value.done.message.data() + 16), 42u);
+    EXPECT_EQ(value.done.reader().be32(valueReply::kData), 42u);
     EXPECT_TRUE(execDirect(other, otherId, "UPDATE kept SET n = 42"));
   }
 

@@ -39,19 +39,6 @@ Bytes ReceivedRequest::from(std::size_t offset) const {
                                : Bytes{};
 }
 
-Bytes wireReply(std::uint16_t kind, std::uint16_t requestId, std::int32_t value,
-                const Bytes &payload) {
-  Bytes message(kHeaderSize + payload.size());
-  setHeaderField(message.data(), offset::kLength, static_cast<std::uint16_t>(message.size()));
-  setHeaderField(message.data(), offset::kRequestId, requestId);
-  setHeaderField(message.data(), offset::kOpcode, kind);
-  storeBE32(message.data() + offset::kValue, static_cast<std::uint32_t>(value));
-  if (!payload.empty())
-    std::memcpy(message.data() + kHeaderSize, payload.data(), payload.size());
-  toWireForm(message.data());
-  return message;
-}
-
 Step receive() {
   return [](PeerSession &session) {
     std::uint8_t head[6];

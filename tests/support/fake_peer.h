@@ -13,6 +13,7 @@
 #define KEL_TEST_FAKE_PEER_H
 
 #include "loopback.h"
+#include "wire_messages.h"
 
 #include <atomic>
 #include <cstdint>
@@ -56,9 +57,7 @@ struct PeerSession {
 using Step = std::function<bool(PeerSession &)>;
 using Script = std::vector<Step>;
 
-// Builds a reply in its wire form.
-Bytes wireReply(std::uint16_t kind, std::uint16_t requestId, std::int32_t value,
-                const Bytes &payload = {});
+using kel::wire::wireReply;
 
 // ---- Steps ----------------------------------------------------------------
 // Reads one whole request and records it (ends the script if none comes
