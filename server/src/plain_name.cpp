@@ -25,4 +25,12 @@ std::string foldCase(std::string_view name) {
   return folded;
 }
 
+std::string upperCase(std::string_view text) {
+  std::string result(text);
+  for (char &c : result)
+    if (c >= 'a' && c <= 'z')
+      c = static_cast<char>(c - 'a' + 'A');
+  return result;
+}
+
 } // namespace kelserver
