@@ -37,7 +37,7 @@ struct ReceivedRequest {
   std::uint16_t opcode = 0;
   Bytes bytes; // the whole Message, host form
 
-  std::int32_t value() const { return int32At(8); }
+  std::int32_t value() const { return int32At(keldbc::offset::kValue); }
   std::int32_t int32At(std::size_t offset) const;
   // The zero-terminated text at offset (cut at the Message's end).
   std::string text(std::size_t offset) const;
