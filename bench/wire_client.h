@@ -12,12 +12,7 @@
 
 namespace kel::bench {
 
-using kel::wire::Bytes;
-using kel::wire::isFinalReply;
-using kel::wire::numbersBody;
-using kel::wire::textBody;
-using kel::wire::wireLength;
-using kel::wire::wireRequest;
+using namespace kel::wire; // requests and replies as byte vectors
 
 // The login of the load's clients: no flags, location "here".
 Bytes loginBody(const std::string &database, const std::string &user, const std::string &password);

@@ -23,23 +23,18 @@ namespace keldbc {
 
 constexpr std::uint16_t kMagic = 0x0DBC;
 constexpr std::size_t kHeaderSize = 12;
-constexpr std::size_t kMinRequestSize = 8;
-constexpr std::size_t kMaxRequestSize = 4096;
-constexpr std::size_t kMinReplySize = 12;
-constexpr std::size_t kMaxReplySize = 1024;
+// A request has at least its first four fields; a reply the whole header.
+constexpr std::size_t kMinRequestSize = 8, kMaxRequestSize = 4096;
+constexpr std::size_t kMinReplySize = kHeaderSize, kMaxReplySize = 1024;
 // Every export builds its request and receives its replies in one buffer of
 // this size.
 constexpr std::size_t kMessageBufferSize = 4096;
 
+// The header's fields; scrambling starts at the opcode.
 namespace offset {
-constexpr std::size_t kMagic = 0;
-constexpr std::size_t kLength = 2;
-constexpr std::size_t kRequestId = 4;
-constexpr std::size_t kOpcode = 6;
-constexpr std::size_t kValue = 8;
-constexpr std::size_t kPayload = 12;
-// Where scrambling starts: opcode onwards.
-constexpr std::size_t kScrambled = 6;
+constexpr std::size_t kMagic = 0, kLength = 2, kRequestId = 4, kOpcode = 6, kValue = 8;
+constexpr std::size_t kPayload = kHeaderSize;
+constexpr std::size_t kScrambled = kOpcode;
 } // namespace offset
 
 // XORs count bytes in place with the scrambling key, from key position 0.

@@ -44,13 +44,7 @@ KELDBC_API KelDBC_Handle KELDBC_CALL KelDBC_Connect(const char *server, int32_t 
   if (password == nullptr)
     password = "";
 
-  LoginFields fields;
-  fields.loginFlag = loginFlag != 0;
-  fields.recordMode = recordMode != 0;
-  fields.database = database;
-  fields.location = location;
-  fields.user = userId;
-  fields.password = password;
+  const LoginFields fields{loginFlag != 0, recordMode != 0, database, location, userId, password};
   if (loginRequestLength(fields) == 0) {
     push(errors::kInvalidConnectionInfo);
     return nullptr;

@@ -89,9 +89,8 @@ KELDBC_API int32_t KELDBC_CALL KelDBC_GetColAttr(KelDBC_Handle connection, int32
   }
   std::uint8_t message[kMessageBufferSize];
   buildColumnRequest(message, statementId, columnNumber);
-  if (!c->exchange(message) || finalValue(message) == 0)
+  if (!exchangeAccepted(c, message))
     return 0;
-
   const MessageReader reply(message);
   if (!reply.has(columnReply::kType, columnReply::kTexts - columnReply::kType))
     return invalidData(0);

@@ -59,7 +59,7 @@ KELDBC_API int32_t KELDBC_CALL KelDBC_GetCursorName(KelDBC_Handle connection, in
   }
   std::uint8_t message[kMessageBufferSize];
   buildPlainRequest(message, DBC_GET_CURSOR_NAME, statementId);
-  if (!c->exchange(message) || finalValue(message) == 0)
+  if (!exchangeAccepted(c, message))
     return 0;
   const MessageReader reply(message);
   constexpr std::size_t kName = cursorNameReply::kName, kSize = cursorNameReply::kSize;

@@ -25,6 +25,10 @@ Connection *beginRequest(KelDBC_Handle handle) {
   return checkHandle(handle);
 }
 
+bool exchangeAccepted(Connection *connection, std::uint8_t *message) {
+  return connection->exchange(message) && finalValue(message) != 0;
+}
+
 bool checkText(const char *text, const TextRules &rules) {
   if (text == nullptr) {
     push(rules.nullText);

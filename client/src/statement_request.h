@@ -37,6 +37,10 @@ struct TextRules {
   ErrorText tooLong;
 };
 
+// Exchanges message on connection; true when the final reply came with a
+// nonzero value, which is when its payload holds what was asked for.
+bool exchangeAccepted(Connection *connection, std::uint8_t *message);
+
 // Queues the error of the first rule that text breaks; true when it breaks
 // none.
 bool checkText(const char *text, const TextRules &rules);

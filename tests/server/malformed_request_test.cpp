@@ -42,9 +42,7 @@ protected:
   void SetUp() override { ASSERT_TRUE(server.started()) << server.log(); }
 
   void logIn(RawClient &client) {
-    ASSERT_TRUE(client.connect(server.port()));
-    const RawExchange login =
-        client.call(DBC_CONNECT, loginBody(true, false, "db1", "here", kUser, kPassword));
+    const RawExchange login = logInAsTester(client, server.port());
     ASSERT_TRUE(login.complete);
     ASSERT_NE(login.done.value, 0);
   }

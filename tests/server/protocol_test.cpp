@@ -22,9 +22,7 @@ protected:
 
   // Logs client in to db1, creating it on first use.
   void logIn(RawClient &client) {
-    ASSERT_TRUE(client.connect(server.port()));
-    const RawExchange login =
-        client.call(DBC_CONNECT, loginBody(true, false, "db1", "here", kUser, kPassword));
+    const RawExchange login = logInAsTester(client, server.port());
     ASSERT_TRUE(login.complete);
     ASSERT_NE(login.done.value, 0) << (login.errors.empty() ? "" : login.errors[0].text());
   }

@@ -1,6 +1,8 @@
 // raw_client.cpp - requests out, replies in, over a plain loopback socket.
 #include "raw_client.h"
 
+#include "server_process.h"
+
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -144,6 +146,12 @@ bool RawClient::closedByServer(int timeoutMs) {
       return true;
   }
   return false;
+}
+
+RawExchange logInAsTester(RawClient &client, int port) {
+  if (!client.connect(port))
+    return {};
+  return client.call(keldbc::DBC_CONNECT, loginBody(true, false, "db1", "here", kUser, kPassword));
 }
 
 std::int32_t createStatement(RawClient &client) {

@@ -73,6 +73,11 @@ private:
   std::uint16_t requestId_ = 700;
 };
 
+// Connects client to 127.0.0.1:port and logs in as the test user to db1,
+// creating it on first use; the exchange is incomplete when the connection
+// or the login's replies fail.
+RawExchange logInAsTester(RawClient &client, int port);
+
 // A logged-in raw client's common steps.
 std::int32_t createStatement(RawClient &client);
 bool execDirect(RawClient &client, std::int32_t statement, const std::string &sql);

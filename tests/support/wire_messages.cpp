@@ -50,13 +50,7 @@ Bytes wireReply(std::uint16_t kind, std::uint16_t requestId, std::int32_t value,
 
 Bytes loginBody(bool loginFlag, bool recordMode, const std::string &database,
                 const std::string &location, const std::string &user, const std::string &password) {
-  LoginFields fields;
-  fields.loginFlag = loginFlag;
-  fields.recordMode = recordMode;
-  fields.database = database;
-  fields.location = location;
-  fields.user = user;
-  fields.password = password;
+  const LoginFields fields{loginFlag, recordMode, database, location, user, password};
   std::uint8_t message[kMaxRequestSize];
   if (loginRequestLength(fields) == 0)
     return {};
