@@ -108,7 +108,7 @@ std::size_t buildColumnPayload(std::uint8_t *message, const ColumnDescription &c
 
 std::size_t buildValuePayload(std::uint8_t *message, std::int8_t sqlType,
                               const std::uint8_t *value, std::size_t size) {
-  size = std::min(size, valueReply::kMaxText + 1);
+  size = std::min(size, kMaxReplySize - valueReply::kData);
   message[valueReply::kType] = static_cast<std::uint8_t>(sqlType);
   std::memset(message + valueReply::kType + 1, 0, valueReply::kData - valueReply::kType - 1);
   if (size > 0)

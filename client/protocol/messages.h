@@ -74,8 +74,8 @@ struct ColumnDescription {
 // first zero byte. Returns the length.
 std::size_t buildColumnPayload(std::uint8_t *message, const ColumnDescription &column);
 
-// The value payload: sqlType, then size bytes of value (at most
-// valueReply::kMaxText + 1). Returns the length.
+// The value payload: sqlType, then size bytes of value, cut where the reply
+// is full. Returns the length.
 std::size_t buildValuePayload(std::uint8_t *message, std::int8_t sqlType,
                               const std::uint8_t *value, std::size_t size);
 

@@ -110,8 +110,8 @@ RequestRead readRequest(RequestStream &stream, int requestTimeout, Request *requ
   Fill result = fill(stream, 1, deadline);
   if (result == Fill::Closed)
     return RequestRead::Closed;
-  if (result == Fill::Done)
-    result = fill(stream, 4, deadline);
+  if (result == Fill::Done) // magic and length, the fields before the request id
+    result = fill(stream, keldbc::offset::kRequestId, deadline);
   if (result == Fill::Stopped)
     return RequestRead::Stopped;
   if (result != Fill::Done) {
