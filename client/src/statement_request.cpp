@@ -61,7 +61,7 @@ std::int32_t runPlainRequest(KelDBC_Handle handle, Opcode opcode, std::int32_t s
 std::int32_t runTextRequest(KelDBC_Handle handle, Opcode opcode, std::int32_t statementId,
                             const char *text, const TextRules &rules) {
   Connection *connection = beginRequest(handle);
-  constexpr std::int32_t failure = 0; // every text request's failure value
+  const std::int32_t failure = opcodeFacts(opcode).failureValue;
   if (connection == nullptr || !checkText(text, rules))
     return failure;
   std::uint8_t message[kMessageBufferSize];
