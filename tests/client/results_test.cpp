@@ -2,6 +2,7 @@
 // returns, and the decoding of every type into host form.
 #include "client_fixture.h"
 #include "messages.h"
+#include "wire_values.h"
 
 #include <algorithm>
 #include <cstring>
@@ -173,57 +174,33 @@ TEST_F(ValueTest, RequestCarriesStatementRowAndColumn) {
   EXPECT_EQ(r.int32At(valueRequest::kColumn), 5);
 }
 
-// The host form of v, byte by byte.
-template <typename T> Bytes hostBytes(T v) {
-  Bytes b(sizeof v);
-  std::memcpy(b.data(), &v, sizeof v);
-  return b;
-}
-
-// DATE and TIME: three 16-bit fields in host order.
-Bytes hostFields(std::uint16_t a, std::uint16_t b, std::uint16_t c) {
-  Bytes out;
-  for (std::uint16_t field : {a, b, c}) {
-    const Bytes one = hostBytes(field);
-    out.insert(out.end(), one.begin(), one.end());
-  }
-  return out;
-}
-
-// A text as the caller's buffer holds it: the characters, then zeros up to
-// the 256 bytes written.
-Bytes hostText(const std::string &text) {
-  Bytes b(valueReply::kMaxText + 1, 0);
-  std::copy(text.begin(), text.end(), b.begin());
-  return b;
-}
-
 TEST_F(ValueTest, EveryTypeIsDecodedIntoHostForm) {
+  using kel::wire::hostBytes, kel::wire::hostFields, kel::wire::hostText;
   const Bytes textOnWire = {'1', '2', '.', '5', 0, 'x'};
   const Bytes pi = {0xC0, 0x09, 0x21, 0xFB, 0x54, 0x44, 0x2D, 0x18};
-  const Bytes one = {0x3F, 0xF0, 0, 0, 0, 0, 0, 0};
-  const struct {
-    const char *name;
+  struct Case {
+    std::string name;
     std::int8_t type;
     Bytes wire;
     Bytes host; // exactly what is written, nothing beyond
-  } cases[] = {
-      {"INTEGER", 4, {0xFF, 0xFF, 0xFF, 0xFE}, hostBytes<std::int32_t>(-2)},
-      {"SMALLINT", 5, {0xFF, 0xFE}, hostBytes<std::int16_t>(-2)},
-      {"REAL", 7, {0x3F, 0xC0, 0, 0}, hostBytes(1.5f)},
-      {"FLOAT 1", 6, one, hostBytes(1.0)},
-      {"FLOAT -pi", 6, pi, hostBytes(-3.141592653589793)},
-      {"DOUBLE 1", 8, one, hostBytes(1.0)},
-      {"DOUBLE -pi", 8, pi, hostBytes(-3.141592653589793)},
-      {"DATE", 9, {0x07, 0xE8, 0x00, 0x02, 0x00, 0x1D}, hostFields(2024, 2, 29)},
-      {"TIME", 10, {0x00, 0x17, 0x00, 0x3B, 0x00, 0x3A}, hostFields(23, 59, 58)},
-      {"TINYINT", -6, {0xFE}, {0xFE}},
-      {"CHAR", 1, textOnWire, hostText("12.5")},
-      {"NUMERIC", 2, textOnWire, hostText("12.5")},
-      {"DECIMAL", 3, textOnWire, hostText("12.5")},
-      {"VARCHAR", 12, textOnWire, hostText("12.5")},
   };
-  for (const auto &c : cases) {
+  // The values the server's tests encode, and some only a server of
+  // another make would send.
+  std::vector<Case> cases;
+  for (const kel::wire::WireValue &v : kel::wire::wireValues())
+    cases.push_back({std::string(v.declared) + " " + v.expression, v.sqlType, v.wire, v.host});
+  const Case more[] = {
+      {"FLOAT -pi", 6, pi, hostBytes(-3.141592653589793)},
+      {"DOUBLE -pi", 8, pi, hostBytes(-3.141592653589793)},
+      {"TIME 23:59:58", 10, {0x00, 0x17, 0x00, 0x3B, 0x00, 0x3A}, hostFields(23, 59, 58)},
+      {"TINYINT -2", -6, {0xFE}, {0xFE}},
+      {"CHAR past its terminator", 1, textOnWire, hostText("12.5")},
+      {"NUMERIC past its terminator", 2, textOnWire, hostText("12.5")},
+      {"DECIMAL past its terminator", 3, textOnWire, hostText("12.5")},
+      {"VARCHAR past its terminator", 12, textOnWire, hostText("12.5")},
+  };
+  cases.insert(cases.end(), std::begin(more), std::end(more));
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const Fetched f = fetch(1, valuePayload(c.type, c.wire));
     EXPECT_EQ(f.result, 1);
