@@ -1,7 +1,8 @@
 // ping_pong.cpp - the baselines (a) and (b).
 #include "ping_pong.h"
 
-#include "frame.h"
+#include "messages.h"
+#include "wire_messages.h"
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -17,11 +18,7 @@ namespace kel::bench {
 using namespace keldbc;
 
 std::vector<std::uint8_t> wireRequest(std::uint16_t opcode, std::size_t length) {
-  std::vector<std::uint8_t> request(length, 0);
-  setHeaderField(request.data(), offset::kLength, static_cast<std::uint16_t>(length));
-  setHeaderField(request.data(), offset::kOpcode, opcode);
-  toWireForm(request.data());
-  return request;
+  return kel::wire::wireRequest(opcode, 0, kel::wire::Bytes(length - kMinRequestSize, 0));
 }
 
 int connectTo(std::uint16_t port) {

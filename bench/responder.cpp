@@ -2,7 +2,9 @@
 // reply out, per opcode.
 #include "responder.h"
 
-#include "frame.h"
+#include "messages.h"
+#include "sql_types.h"
+#include "wire_messages.h"
 
 #include <arpa/inet.h>
 #include <csignal>
@@ -22,27 +24,28 @@ namespace kel::bench {
 namespace {
 
 using namespace keldbc;
-using Bytes = std::vector<std::uint8_t>;
+using kel::wire::Bytes;
 
 Bytes finalReply(std::int32_t value, const Bytes &payload) {
-  Bytes message(kHeaderSize + payload.size());
-  setHeaderField(message.data(), offset::kLength, static_cast<std::uint16_t>(message.size()));
-  setHeaderField(message.data(), offset::kOpcode, REPLY_DONE);
-  storeBE32(message.data() + offset::kValue, static_cast<std::uint32_t>(value));
-  std::memcpy(message.data() + kHeaderSize, payload.data(), payload.size());
-  toWireForm(message.data());
-  return message;
+  return kel::wire::wireReply(REPLY_DONE, 0, value, payload);
 }
 
 // Wire-form replies by opcode; the request id is filled in per request (it
 // travels in clear).
 std::map<std::uint16_t, Bytes> replies(std::size_t textLength) {
-  Bytes value = {12, 0, 0, 0};
-  value.insert(value.end(), textLength, 'v');
-  value.push_back(0);
-  const Bytes description = {12, 20, 0, 1, 1, 'N', 'A', 'M', 'E', 0, 'T', 0, 'V', 'A', 'R', 'C', 'H', 'A', 'R', 0};
-  Bytes cursor(32, 0);
-  std::memcpy(cursor.data(), "CUR1", 4);
+  Bytes text(textLength, 'v');
+  text.push_back(0);
+  const Bytes value = kel::wire::valuePayload(sqltype::kVarChar, text);
+  ColumnDescription column;
+  column.sqlType = sqltype::kVarChar;
+  column.number1 = 20;
+  column.code1 = 1;
+  column.code2 = 1;
+  column.name = "NAME";
+  column.table = "T";
+  column.typeName = "VARCHAR";
+  const Bytes description = kel::wire::columnPayload(column);
+  const Bytes cursor = kel::wire::cursorNamePayload("CUR1");
   std::map<std::uint16_t, Bytes> out;
   for (std::uint16_t opcode : {DBC_CONNECT, DBC_DELETE_STM, DBC_CLOSE_CURSOR, DBC_SET_CURSOR_NAME,
                                DBC_PREPARE, DBC_EXECUTE, DBC_EXEC_DIRECT, DBC_BIND_PARAM,

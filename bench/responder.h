@@ -7,6 +7,8 @@
 #ifndef KEL_BENCH_RESPONDER_H
 #define KEL_BENCH_RESPONDER_H
 
+#include "layouts.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <sys/types.h>
@@ -26,7 +28,9 @@ Responder startResponder(std::size_t valueTextLength);
 void stopResponder(Responder &responder);
 
 // The length of a GET_VALUE reply carrying a text of textLength characters.
-constexpr std::size_t valueReplyLength(std::size_t textLength) { return 16 + textLength + 1; }
+constexpr std::size_t valueReplyLength(std::size_t textLength) {
+  return keldbc::valueReply::kData + textLength + 1;
+}
 
 } // namespace kel::bench
 

@@ -10,7 +10,7 @@
 //   round_trip_bench --measure F  only the calls of function F, for
 //                                 callgrind (scripts/bench.sh)
 #include "connection.h"
-#include "frame.h"
+#include "messages.h"
 #include "keldbc.h"
 #include "machine.h"
 #include "ping_pong.h"
@@ -41,13 +41,13 @@ struct Shape {
 const Shape kRowCount{"RowCount 12/12 B", keldbc::DBC_ROW_COUNT, 12, 12};
 const Shape kGetValue{"GetValue 20/1000 B", keldbc::DBC_GET_VALUE, 20, valueReplyLength(kValueText)};
 
-struct Session {
+struct BenchConnection {
   Responder responder;
   KelDBC_Handle handle = nullptr;
   int socket = -1;
 };
 
-bool open(Session &s) {
+bool open(BenchConnection &s) {
   s.responder = startResponder(kValueText);
   if (s.responder.pid <= 0)
     return false;
@@ -60,7 +60,7 @@ bool open(Session &s) {
   return true;
 }
 
-void close(Session &s) {
+void close(BenchConnection &s) {
   KelDBC_Stop(); // closes the shared socket too
   stopResponder(s.responder);
 }
@@ -139,7 +139,7 @@ struct Figures {
   double plain, protocol, library; // medians of the runs, microseconds
 };
 
-Figures measure(Session &s, const Shape &shape, int calls) {
+Figures measure(BenchConnection &s, const Shape &shape, int calls) {
   const bool rows = shape.opcode == keldbc::DBC_ROW_COUNT;
   const std::function<int(int)> plain = [&](int n) {
     return rows ? kel_measure_plain_row_count(s.socket, n) : kel_measure_plain_get_value(s.socket, n);
@@ -164,7 +164,7 @@ Figures measure(Session &s, const Shape &shape, int calls) {
 
 int measureOne(const std::string &function) {
   pinToCpu(0);
-  Session s;
+  BenchConnection s;
   if (!open(s))
     return 1;
   int ok = 0;
@@ -198,7 +198,7 @@ int main(int argc, char **argv) {
               "library", "lib/(b)", "lib/(a)");
   for (const bool pinned : {true, false}) {
     pinToCpu(pinned ? 0 : -1); // the responder inherits it
-    Session s;
+    BenchConnection s;
     if (!open(s)) {
       std::printf("   cannot reach the responder\n");
       close(s);

@@ -3,7 +3,7 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(KEL_BENCH_SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 
 add_library(kel_bench_server STATIC kelserver_launcher.cpp wire_client.cpp)
-target_link_libraries(kel_bench_server PUBLIC kel_bench_support keldbc_frame)
+target_link_libraries(kel_bench_server PUBLIC kel_bench_support)
 target_compile_definitions(kel_bench_server PRIVATE KELSERVER_PROGRAM="$<TARGET_FILE:kelserver>")
 add_dependencies(kel_bench_server kelserver)
 

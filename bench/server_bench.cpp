@@ -16,7 +16,7 @@
 #include "stats.h"
 #include "wire_client.h"
 
-#include "frame.h"
+#include "messages.h"
 
 #include <sqlite3.h>
 
@@ -199,7 +199,7 @@ struct ScaleFigures {
 };
 
 bool sendValueRequest(Client &c) {
-  const Bytes request = wireMessage(keldbc::DBC_GET_VALUE, 1, numbersBody({c.statement, 1, 2}));
+  const Bytes request = wireRequest(keldbc::DBC_GET_VALUE, 1, numbersBody({c.statement, 1, 2}));
   c.sent = Clock::now();
   return ::send(c.socket, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
 }
@@ -228,7 +228,7 @@ std::vector<double> drive(std::vector<Client> &clients, double seconds) {
       if (got <= 0)
         continue;
       c.pending.insert(c.pending.end(), chunk, chunk + got);
-      for (std::size_t length; (length = replyLength(c.pending.data(), c.pending.size())) >= 12 &&
+      for (std::size_t length; (length = wireLength(c.pending.data(), c.pending.size())) >= 12 &&
                                c.pending.size() >= length;) {
         const bool final = isFinalReply(c.pending.data());
         c.pending.erase(c.pending.begin(), c.pending.begin() + static_cast<long>(length));

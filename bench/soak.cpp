@@ -9,7 +9,7 @@
 //                                       at least 6 s
 //
 // Exits 0 when every check passes; stops by itself.
-#include "frame.h"
+#include "messages.h"
 #include "kelserver_launcher.h"
 #include "machine.h"
 #include "wire_client.h"
@@ -118,7 +118,8 @@ void read(Connection &c, Ledger &l) {
     fail(l, "COUNT(*) came back without an INTEGER value");
     return;
   }
-  const long rows = static_cast<std::int32_t>(keldbc::loadBE32(payload.data() + 4));
+  const long rows = static_cast<std::int32_t>(
+      keldbc::loadBE32(payload.data() + keldbc::valueReply::kData - keldbc::kHeaderSize));
   const long low = static_cast<long>(l.committed.size());
   if (rows < low || rows > low + static_cast<long>(l.uncertain.size()))
     fail(l, "counts " + std::to_string(rows) + " rows, acknowledged " + std::to_string(low));
@@ -129,13 +130,13 @@ void vanish(Connection &c, Ledger &l, std::mt19937 &random) {
   switch (random() % 3) {
   case 0: { // an insert sent, its answer never read
     const int sequence = l.nextSequence++;
-    const Bytes request = wireMessage(keldbc::DBC_EXEC_DIRECT, 1, textBody(c.statement, insertText(l, sequence)));
+    const Bytes request = wireRequest(keldbc::DBC_EXEC_DIRECT, 1, textBody(c.statement, insertText(l, sequence)));
     ::send(c.socket, request.data(), request.size(), MSG_NOSIGNAL);
     l.uncertain.push_back(sequence);
     break;
   }
   case 1: { // half a request
-    const Bytes request = wireMessage(keldbc::DBC_EXEC_DIRECT, 1, textBody(c.statement, "SELECT 1"));
+    const Bytes request = wireRequest(keldbc::DBC_EXEC_DIRECT, 1, textBody(c.statement, "SELECT 1"));
     ::send(c.socket, request.data(), request.size() / 2, MSG_NOSIGNAL);
     break;
   }

@@ -1,7 +1,7 @@
 // wire_client.cpp - requests in wire form and a blocking exchange.
 #include "wire_client.h"
 
-#include "frame.h"
+#include "messages.h"
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -14,42 +14,8 @@ namespace kel::bench {
 
 using namespace keldbc;
 
-Bytes wireMessage(std::uint16_t opcode, std::uint16_t requestId, const Bytes &body) {
-  Bytes message(8 + body.size());
-  std::copy(body.begin(), body.end(), message.begin() + 8);
-  setHeaderField(message.data(), offset::kLength, static_cast<std::uint16_t>(message.size()));
-  setHeaderField(message.data(), offset::kRequestId, requestId);
-  setHeaderField(message.data(), offset::kOpcode, opcode);
-  toWireForm(message.data());
-  return message;
-}
-
 Bytes loginBody(const std::string &database, const std::string &user, const std::string &password) {
-  const std::string location = "here";
-  Bytes body = {0, 0}; // login flag, record mode
-  for (const std::string *text : {&database, &location, &user, &password}) {
-    body.insert(body.end(), text->begin(), text->end());
-    body.push_back(0);
-  }
-  body.push_back(0); // the spare byte
-  return body;
-}
-
-Bytes numbersBody(std::initializer_list<std::int32_t> numbers) {
-  Bytes body;
-  for (std::int32_t n : numbers) {
-    std::uint8_t field[4];
-    storeBE32(field, static_cast<std::uint32_t>(n));
-    body.insert(body.end(), field, field + 4);
-  }
-  return body;
-}
-
-Bytes textBody(std::int32_t statementId, const std::string &text) {
-  Bytes body = numbersBody({statementId});
-  body.insert(body.end(), text.begin(), text.end());
-  body.insert(body.end(), {0, 0, 0, 0});
-  return body;
+  return kel::wire::loginBody(false, false, database, "here", user, password);
 }
 
 int connectLoopback(int port) {
@@ -65,31 +31,21 @@ int connectLoopback(int port) {
   return s;
 }
 
-std::size_t replyLength(const std::uint8_t *bytes, std::size_t size) {
-  return size < 4 ? 0 : loadBE16(bytes + offset::kLength);
-}
-
-bool isFinalReply(const std::uint8_t *wireReply) {
-  std::uint8_t kind[2] = {wireReply[offset::kOpcode], wireReply[offset::kOpcode + 1]};
-  scramble(kind, 2); // the kind is the first scrambled field
-  return loadBE16(kind) == REPLY_DONE;
-}
-
 bool call(int socket, std::uint16_t opcode, const Bytes &body, std::int32_t *value,
           Bytes *payload) {
   thread_local std::uint16_t requestId = 0;
-  const Bytes request = wireMessage(opcode, ++requestId, body);
+  const Bytes request = wireRequest(opcode, ++requestId, body);
   if (::send(socket, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
     return false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   Bytes buffer;
   std::uint8_t chunk[4096];
   for (;;) {
-    const std::size_t length = replyLength(buffer.data(), buffer.size());
+    const std::size_t length = wireLength(buffer.data(), buffer.size());
     if (length >= kMinReplySize && buffer.size() >= length) {
       if (isFinalReply(buffer.data())) {
         toHostForm(buffer.data(), length);
-        *value = static_cast<std::int32_t>(loadBE32(buffer.data() + offset::kValue));
+        *value = MessageReader(buffer.data(), length).value();
         if (payload != nullptr)
           payload->assign(buffer.begin() + kHeaderSize, buffer.begin() + static_cast<long>(length));
         return true;

@@ -4,21 +4,18 @@
 #ifndef KEL_BENCH_WIRE_CLIENT_H
 #define KEL_BENCH_WIRE_CLIENT_H
 
+#include "wire_messages.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace kel::bench {
 
-using Bytes = std::vector<std::uint8_t>;
+using namespace kel::wire; // requests and replies as byte vectors
 
-// A request in wire form: opcode, then body from byte 8 (numbers already
-// big-endian).
-Bytes wireMessage(std::uint16_t opcode, std::uint16_t requestId, const Bytes &body);
-
+// The login of the load's clients: no flags, location "here".
 Bytes loginBody(const std::string &database, const std::string &user, const std::string &password);
-Bytes numbersBody(std::initializer_list<std::int32_t> numbers);
-Bytes textBody(std::int32_t statementId, const std::string &text);
 
 // A blocking connection to 127.0.0.1:port; -1 on failure.
 int connectLoopback(int port);
@@ -28,11 +25,6 @@ int connectLoopback(int port);
 // (when given) its bytes from offset 12 on.
 bool call(int socket, std::uint16_t opcode, const Bytes &body, std::int32_t *value,
           Bytes *payload = nullptr);
-
-// The length of the whole reply at the start of bytes (in wire form), or 0
-// when fewer than 4 bytes are there; whether it is the final reply.
-std::size_t replyLength(const std::uint8_t *bytes, std::size_t size);
-bool isFinalReply(const std::uint8_t *wireReply);
 
 } // namespace kel::bench
 

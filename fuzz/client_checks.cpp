@@ -1,6 +1,9 @@
 // client_checks.cpp - calling the exports and checking their results.
 #include "client_checks.h"
 
+#include "layouts.h"
+#include "sql_types.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -11,19 +14,12 @@ namespace kel::fuzz {
 namespace {
 
 constexpr std::int32_t kStatement = 1;
-constexpr std::size_t kNameBuffer = 33;  // 32 characters and a zero
-constexpr std::size_t kValueBuffer = 256; // the largest value: a text
+constexpr std::size_t kNameBuffer = keldbc::cursorNameReply::kSize + 1;
+constexpr std::size_t kValueBuffer = keldbc::valueReply::kMaxText + 1; // the largest value: a text
 constexpr int kMaxQueued = 64;           // the queue keeps no more
 
 bool isFlag(std::int32_t result) { return result == 0 || result == 1; }
 
-bool acceptedValueType(std::int32_t type) {
-  return (type >= 0 && type <= 10) || type == KELDBC_SQL_VARCHAR || type == KELDBC_SQL_TINYINT;
-}
-
-bool acceptedColumnType(std::int32_t type) {
-  return acceptedValueType(type) || type == KELDBC_SQL_BIT;
-}
 
 bool isText(std::int32_t type) {
   return type == KELDBC_SQL_CHAR || type == KELDBC_SQL_NUMERIC || type == KELDBC_SQL_DECIMAL ||
@@ -52,7 +48,7 @@ void getColAttr(KelDBC_Handle handle) {
                                                 &number2);
   check(isFlag(result));
   if (result == 1) {
-    check(acceptedColumnType(type) && number1 >= 0 && number2 >= 0);
+    check(keldbc::sqltype::isColumnType(type) && number1 >= 0 && number2 >= 0);
     check(code1 >= 0 && code1 <= 2 && code2 >= 0 && code2 <= 2);
     check(text1[0] != '\0');
     for (const char *text : {text1.get(), text2.get(), text3.get()})
@@ -66,7 +62,7 @@ void getValue(KelDBC_Handle handle) {
   const std::int32_t result = KelDBC_GetValue(handle, kStatement, 1, 1, &type, value.get());
   check(result >= -1 && result <= 1);
   if (result >= 0)
-    check(acceptedValueType(type));
+    check(keldbc::sqltype::isValueType(type));
   if (result == 1 && isText(type))
     check(value[kValueBuffer - 1] == '\0');
 }

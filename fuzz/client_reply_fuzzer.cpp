@@ -12,7 +12,7 @@
 // sanitizers watch the memory.
 #include "client_checks.h"
 #include "connection.h"
-#include "frame.h"
+#include "messages.h"
 #include "keldbc.h"
 #include "library_state.h"
 #include "loopback.h"
@@ -101,11 +101,12 @@ void servePeer(const Input &input) {
   if (s == test::kNoSocket)
     return;
   std::uint8_t request[keldbc::kMaxRequestSize];
-  if (test::readExactly(s, request, 6, kPeerWaitMs)) {
+  constexpr std::size_t kClear = keldbc::offset::kScrambled; // the header's clear part
+  if (test::readExactly(s, request, kClear, kPeerWaitMs)) {
     const std::size_t length = keldbc::loadBE16(request + keldbc::offset::kLength);
     const std::uint16_t id = keldbc::loadBE16(request + keldbc::offset::kRequestId);
-    if (length > 6 && length <= sizeof request &&
-        test::readExactly(s, request + 6, length - 6, kPeerWaitMs)) {
+    if (length > kClear && length <= sizeof request &&
+        test::readExactly(s, request + kClear, length - kClear, kPeerWaitMs)) {
       const std::vector<std::uint8_t> wire = wireStream(input.stream, input.streamSize, id, kReplies);
       test::writeAll(s, wire.data(), wire.size());
       ::shutdown(static_cast<int>(s), SHUT_WR);

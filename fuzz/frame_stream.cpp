@@ -1,7 +1,7 @@
 // frame_stream.cpp - turns fuzz input into what a peer could send.
 #include "frame_stream.h"
 
-#include "frame.h"
+#include "messages.h"
 
 namespace kel::fuzz {
 

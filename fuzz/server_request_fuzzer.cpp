@@ -10,7 +10,7 @@
 // frame of at most 1024 bytes. Seeds include SQL that tries to leave its
 // session (other files, settings, extensions); no file may appear outside
 // the data directory's databases.
-#include "frame.h"
+#include "messages.h"
 #include "frame_stream.h"
 #include "loopback.h"
 #include "memory_budget.h"

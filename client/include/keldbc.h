@@ -156,7 +156,10 @@ KELDBC_API int32_t KELDBC_CALL KelDBC_GetValue(KelDBC_Handle connection,
 /* Executes the listing of the database's tables on statementId. */
 KELDBC_API int32_t KELDBC_CALL KelDBC_SelTables(KelDBC_Handle connection,
                                                 int32_t statementId);
-/* Executes the listing of tableName's columns on statementId. */
+/* Executes the listing of tableName's columns on statementId. tableName
+   goes into the command unchanged between single quotes
+   (... WHERE TABLE_NAME EQ 'tableName' ...): a name holding a quote must
+   have it doubled by the caller. A null or empty name is refused. */
 KELDBC_API int32_t KELDBC_CALL KelDBC_SelColumns(KelDBC_Handle connection,
                                                  int32_t statementId,
                                                  const char *tableName);

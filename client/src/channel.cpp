@@ -5,7 +5,7 @@
 // or receive, never closes the socket and never drains the stream.
 #include "connection.h"
 #include "error_queue.h"
-#include "frame.h"
+#include "messages.h"
 #include "library_state.h"
 #include "platform.h"
 #include "server_string.h"

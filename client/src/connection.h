@@ -49,6 +49,9 @@ struct Connection {
   int exchange(std::uint8_t *message);
 };
 
+// The final reply's value once exchange has put it into host order.
+std::int32_t finalValue(const std::uint8_t *reply);
+
 // The Connection behind handle, or null after queuing "Invalid connection
 // id" when the connection list does not hold it. Never dereferences an
 // unlisted handle.

@@ -1,8 +1,9 @@
 // exchange.cpp - one request and its replies on a Connection.
 #include "connection.h"
 #include "error_queue.h"
-#include "frame.h"
-#include "reply_reader.h"
+#include "messages.h"
+
+#include <cstring>
 
 namespace keldbc {
 
@@ -16,7 +17,7 @@ namespace {
 // too short to hold them, or whose texts are not terminated within it,
 // gives texts cut at the reply's end.
 void pushErrorReply(const std::uint8_t *reply) {
-  const ReplyReader reader(reply);
+  const MessageReader reader(reply);
   char sqlState[kMaxReplySize];
   char message[kMaxReplySize];
   reader.text(errorReply::kSqlState, sqlState, sizeof sqlState);
@@ -24,7 +25,18 @@ void pushErrorReply(const std::uint8_t *reply) {
   push(sqlState, message, reader.value());
 }
 
+// Stores value into a reply's value field in host order.
+void storeValue(std::uint8_t *reply, std::int32_t value) {
+  std::memcpy(reply + offset::kValue, &value, sizeof value);
+}
+
 } // namespace
+
+std::int32_t finalValue(const std::uint8_t *reply) {
+  std::int32_t value;
+  std::memcpy(&value, reply + offset::kValue, sizeof value);
+  return value;
+}
 
 int Connection::exchange(std::uint8_t *message) {
   const std::uint16_t requestId = ++requestCounter;
@@ -38,7 +50,7 @@ int Connection::exchange(std::uint8_t *message) {
     if (kind == REPLY_ERROR && headerField(message, offset::kRequestId) == requestId)
       pushErrorReply(message);
     if (kind == REPLY_DONE) {
-      storeValue(message, ReplyReader(message).value());
+      storeValue(message, MessageReader(message).value());
       return 1;
     }
   }

@@ -2,7 +2,6 @@
 // of a table, through commands executed with KelDBC_ExecDirect.
 #include "error_queue.h"
 #include "keldbc.h"
-#include "request.h"
 #include "statement_request.h"
 
 #include <cstdio>

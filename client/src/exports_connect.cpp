@@ -1,10 +1,9 @@
 // exports_connect.cpp - KelDBC_Connect and KelDBC_Disconnect.
 #include "connection.h"
 #include "error_queue.h"
-#include "frame.h"
+#include "messages.h"
 #include "keldbc.h"
 #include "library_state.h"
-#include "reply_reader.h"
 
 #include <cstring>
 #include <new>
@@ -12,21 +11,6 @@
 using namespace keldbc;
 
 namespace {
-
-// The login request carries, from byte 8 on and in place of value: the
-// login flag byte, the record mode byte, then database, location, user id
-// and password, each with its terminator, and one spare byte. Its length is
-// therefore the four text lengths plus 15.
-constexpr std::size_t kLoginOverhead = 15;
-constexpr std::size_t kLoginFlagOffset = 8;
-constexpr std::size_t kRecordModeOffset = 9;
-constexpr std::size_t kLoginTextsOffset = 10;
-
-std::uint8_t *appendText(std::uint8_t *at, const char *text, std::size_t length) {
-  std::memcpy(at, text, length);
-  at[length] = '\0';
-  return at + length + 1;
-}
 
 // Closes and frees a Connection that never reached the connection list.
 void discard(Connection *connection) {
@@ -60,27 +44,13 @@ KELDBC_API KelDBC_Handle KELDBC_CALL KelDBC_Connect(const char *server, int32_t 
   if (password == nullptr)
     password = "";
 
-  const std::size_t d = std::strlen(database), l = std::strlen(location),
-                    u = std::strlen(userId), p = std::strlen(password);
-  // Summed one by one against the limit, so no sum can wrap.
-  if (d > kMaxRequestSize || l > kMaxRequestSize || u > kMaxRequestSize ||
-      p > kMaxRequestSize || d + l + u + p + kLoginOverhead > kMaxRequestSize) {
+  const LoginFields fields{loginFlag != 0, recordMode != 0, database, location, userId, password};
+  if (loginRequestLength(fields) == 0) {
     push(errors::kInvalidConnectionInfo);
     return nullptr;
   }
-  const std::size_t length = d + l + u + p + kLoginOverhead;
-
   std::uint8_t message[kMessageBufferSize];
-  setHeaderField(message, offset::kLength, static_cast<std::uint16_t>(length));
-  setHeaderField(message, offset::kOpcode, DBC_CONNECT);
-  message[kLoginFlagOffset] = loginFlag != 0 ? 1 : 0;
-  message[kRecordModeOffset] = recordMode != 0 ? 1 : 0;
-  std::uint8_t *at = message + kLoginTextsOffset;
-  at = appendText(at, database, d);
-  at = appendText(at, location, l);
-  at = appendText(at, userId, u);
-  at = appendText(at, password, p);
-  *at = 0; // spare byte
+  buildLoginRequest(message, fields);
 
   auto *connection = new (std::nothrow) Connection;
   if (connection == nullptr) {

@@ -2,8 +2,6 @@
 // execute, count, advance, name, close and delete.
 #include "error_queue.h"
 #include "keldbc.h"
-#include "reply_reader.h"
-#include "request.h"
 #include "statement_request.h"
 
 #include <cstring>
@@ -12,15 +10,12 @@ using namespace keldbc;
 
 namespace {
 
-constexpr std::size_t kMaxCursorName = 32;
-constexpr std::size_t kCursorNameOffset = 12;
-
 const TextRules kCursorNameRules{errors::kNullCursorName, &errors::kEmptyCursorName,
-                                 kMaxCursorName, errors::kInvalidCursorName};
+                                 cursorNameReply::kSize, errors::kInvalidCursorName};
 const TextRules kCommandRules{errors::kNullCommandText, &errors::kEmptyCommandText,
-                              kMaxRequestText, errors::kCommandTooLong};
+                              textRequest::kMaxText, errors::kCommandTooLong};
 // A parameter may be empty; a null one is refused like a null command.
-const TextRules kParameterRules{errors::kNullCommandText, nullptr, kMaxRequestText,
+const TextRules kParameterRules{errors::kNullCommandText, nullptr, textRequest::kMaxText,
                                 errors::kCommandTooLong};
 
 } // namespace
@@ -37,11 +32,11 @@ KELDBC_API int32_t KELDBC_CALL KelDBC_CreateStm(KelDBC_Handle connection) {
 }
 
 KELDBC_API int32_t KELDBC_CALL KelDBC_DeleteStm(KelDBC_Handle connection, int32_t statementId) {
-  return runPlainRequest(connection, DBC_DELETE_STM, statementId, Derive::Flag, 0);
+  return runPlainRequest(connection, DBC_DELETE_STM, statementId, Derive::Flag);
 }
 
 KELDBC_API int32_t KELDBC_CALL KelDBC_CloseCursor(KelDBC_Handle connection, int32_t statementId) {
-  return runPlainRequest(connection, DBC_CLOSE_CURSOR, statementId, Derive::Flag, 0);
+  return runPlainRequest(connection, DBC_CLOSE_CURSOR, statementId, Derive::Flag);
 }
 
 KELDBC_API int32_t KELDBC_CALL KelDBC_SetCursorName(KelDBC_Handle connection, int32_t statementId,
@@ -64,14 +59,14 @@ KELDBC_API int32_t KELDBC_CALL KelDBC_GetCursorName(KelDBC_Handle connection, in
   }
   std::uint8_t message[kMessageBufferSize];
   buildPlainRequest(message, DBC_GET_CURSOR_NAME, statementId);
-  if (!c->exchange(message) || finalValue(message) == 0)
+  if (!exchangeAccepted(c, message))
     return 0;
-  const ReplyReader reply(message);
-  std::memset(nameBuffer, 0, kMaxCursorName + 1);
-  if (reply.length() > kCursorNameOffset) {
-    const std::size_t inReply = reply.length() - kCursorNameOffset;
-    std::memcpy(nameBuffer, message + kCursorNameOffset,
-                inReply < kMaxCursorName ? inReply : kMaxCursorName);
+  const MessageReader reply(message);
+  constexpr std::size_t kName = cursorNameReply::kName, kSize = cursorNameReply::kSize;
+  std::memset(nameBuffer, 0, kSize + 1);
+  if (reply.length() > kName) {
+    const std::size_t inReply = reply.length() - kName;
+    std::memcpy(nameBuffer, message + kName, inReply < kSize ? inReply : kSize);
   }
   return nameBuffer[0] != '\0' ? 1 : 0;
 }
@@ -82,7 +77,7 @@ KELDBC_API int32_t KELDBC_CALL KelDBC_Prepare(KelDBC_Handle connection, int32_t 
 }
 
 KELDBC_API int32_t KELDBC_CALL KelDBC_Execute(KelDBC_Handle connection, int32_t statementId) {
-  return runPlainRequest(connection, DBC_EXECUTE, statementId, Derive::Flag, 0);
+  return runPlainRequest(connection, DBC_EXECUTE, statementId, Derive::Flag);
 }
 
 KELDBC_API int32_t KELDBC_CALL KelDBC_ExecDirect(KelDBC_Handle connection, int32_t statementId,
@@ -99,15 +94,15 @@ KELDBC_API int32_t KELDBC_CALL KelDBC_BindParam(KelDBC_Handle connection, int32_
 KELDBC_API int32_t KELDBC_CALL KelDBC_Cancel(KelDBC_Handle, int32_t) { return 1; }
 
 KELDBC_API int32_t KELDBC_CALL KelDBC_RowCount(KelDBC_Handle connection, int32_t statementId) {
-  return runPlainRequest(connection, DBC_ROW_COUNT, statementId, Derive::Value, -1);
+  return runPlainRequest(connection, DBC_ROW_COUNT, statementId, Derive::Value);
 }
 
 KELDBC_API int32_t KELDBC_CALL KelDBC_ColCount(KelDBC_Handle connection, int32_t statementId) {
-  return runPlainRequest(connection, DBC_COL_COUNT, statementId, Derive::NonNegative, -1);
+  return runPlainRequest(connection, DBC_COL_COUNT, statementId, Derive::NonNegative);
 }
 
 KELDBC_API int32_t KELDBC_CALL KelDBC_CursorNext(KelDBC_Handle connection, int32_t statementId) {
-  return runPlainRequest(connection, DBC_CURSOR_NEXT, statementId, Derive::NonNegative, -1);
+  return runPlainRequest(connection, DBC_CURSOR_NEXT, statementId, Derive::NonNegative);
 }
 
 } // extern "C"

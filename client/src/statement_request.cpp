@@ -3,8 +3,6 @@
 
 #include "error_queue.h"
 #include "library_state.h"
-#include "reply_reader.h"
-#include "request.h"
 
 #include <cstring>
 
@@ -27,6 +25,10 @@ Connection *beginRequest(KelDBC_Handle handle) {
   return checkHandle(handle);
 }
 
+bool exchangeAccepted(Connection *connection, std::uint8_t *message) {
+  return connection->exchange(message) && finalValue(message) != 0;
+}
+
 bool checkText(const char *text, const TextRules &rules) {
   if (text == nullptr) {
     push(rules.nullText);
@@ -44,7 +46,8 @@ bool checkText(const char *text, const TextRules &rules) {
 }
 
 std::int32_t runPlainRequest(KelDBC_Handle handle, Opcode opcode, std::int32_t statementId,
-                             Derive derive, std::int32_t failure) {
+                             Derive derive) {
+  const std::int32_t failure = opcodeFacts(opcode).failureValue;
   Connection *connection = beginRequest(handle);
   if (connection == nullptr)
     return failure;
@@ -58,12 +61,13 @@ std::int32_t runPlainRequest(KelDBC_Handle handle, Opcode opcode, std::int32_t s
 std::int32_t runTextRequest(KelDBC_Handle handle, Opcode opcode, std::int32_t statementId,
                             const char *text, const TextRules &rules) {
   Connection *connection = beginRequest(handle);
+  const std::int32_t failure = opcodeFacts(opcode).failureValue;
   if (connection == nullptr || !checkText(text, rules))
-    return 0;
+    return failure;
   std::uint8_t message[kMessageBufferSize];
   buildTextRequest(message, opcode, statementId, text);
   if (!connection->exchange(message))
-    return 0;
+    return failure;
   return deriveResult(Derive::Flag, finalValue(message));
 }
 

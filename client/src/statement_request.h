@@ -6,7 +6,7 @@
 
 #include "connection.h"
 #include "error_texts.h"
-#include "frame.h"
+#include "messages.h"
 #include "keldbc.h"
 
 #include <cstddef>
@@ -37,14 +37,18 @@ struct TextRules {
   ErrorText tooLong;
 };
 
+// Exchanges message on connection; true when the final reply came with a
+// nonzero value, which is when its payload holds what was asked for.
+bool exchangeAccepted(Connection *connection, std::uint8_t *message);
+
 // Queues the error of the first rule that text breaks; true when it breaks
 // none.
 bool checkText(const char *text, const TextRules &rules);
 
 // The whole of a 12-byte statement request: 1 step after another as above,
-// failure on a refused handle or a failed exchange.
+// the opcode's failure value on a refused handle or a failed exchange.
 std::int32_t runPlainRequest(KelDBC_Handle handle, Opcode opcode, std::int32_t statementId,
-                             Derive derive, std::int32_t failure);
+                             Derive derive);
 
 // The same for a text request, after the text has passed rules.
 std::int32_t runTextRequest(KelDBC_Handle handle, Opcode opcode, std::int32_t statementId,

@@ -1,6 +1,8 @@
 // column_type.cpp - declared types to ODBC types.
 #include "column_type.h"
 
+#include "plain_name.h"
+
 #include <sqlite3.h>
 
 #include <string>
@@ -34,14 +36,6 @@ ColumnType typeOf(TypeKind kind) {
   case TypeKind::Untyped: break;
   }
   return {TypeKind::Untyped, kVarChar, "VARCHAR", kMaxText, 0, kMaxText, 0};
-}
-
-std::string upper(std::string_view text) {
-  std::string result(text);
-  for (char &c : result)
-    if (c >= 'a' && c <= 'z')
-      c = static_cast<char>(c - 'a' + 'A');
-  return result;
 }
 
 // The name before any '(' without surrounding spaces, and up to two numbers
@@ -111,7 +105,7 @@ TypeKind kindOf(const std::string &text, const std::string &name) {
 } // namespace
 
 ColumnType columnTypeOf(std::string_view declared) {
-  const std::string text = upper(declared);
+  const std::string text = upperCase(declared);
   std::string name;
   int first = 0, second = 0;
   splitDeclaration(text, &name, &first, &second);

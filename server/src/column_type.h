@@ -6,6 +6,8 @@
 #ifndef KELSERVER_COLUMN_TYPE_H
 #define KELSERVER_COLUMN_TYPE_H
 
+#include "sql_types.h"
+
 #include <cstdint>
 #include <string_view>
 
@@ -31,12 +33,8 @@ enum class TypeKind {
   Untyped, // no declaration: an expression's column
 };
 
-// ODBC SQL type codes.
-namespace sqltype {
-constexpr std::int8_t kChar = 1, kNumeric = 2, kDecimal = 3, kInteger = 4,
-                      kSmallInt = 5, kFloat = 6, kReal = 7, kDouble = 8,
-                      kDate = 9, kTime = 10, kVarChar = 12, kTinyInt = -6, kBit = -7;
-}
+// The type codes of the protocol.
+namespace sqltype = keldbc::sqltype;
 
 struct ColumnType {
   TypeKind kind;

@@ -95,14 +95,6 @@ std::string unquote(std::string_view text) {
   return result;
 }
 
-std::string upper(std::string_view text) {
-  std::string result(text);
-  for (char &c : result)
-    if (c >= 'a' && c <= 'z')
-      c = static_cast<char>(c - 'a' + 'A');
-  return result;
-}
-
 // A number token of plain digits from 1 to 2000 (SQLite's column limit), or 0.
 int columnNumber(const Token &token) {
   if (token.kind != TokenKind::Number || token.text.size() > 4)
@@ -158,17 +150,17 @@ bool replaceCatalogs(Work &work, std::string_view databaseName, Translation *out
     if (work.at(s).kind != TokenKind::DollarName || work.at(s - 1).text != "." ||
         (qualifier.kind != TokenKind::Word && qualifier.kind != TokenKind::QuotedName))
       continue;
-    const std::string name = upper(work.at(s).text.substr(1));
+    const std::string name = upperCase(work.at(s).text.substr(1));
     const std::string query = catalogQuery(name, databaseName);
     if (query.empty()) {
-      *failure = kelserver::failure(errors::kNoSuchCatalog, "$" + name);
+      *failure = failureOf(errors::kNoSuchCatalog, "$" + name);
       return false;
     }
     const std::string database = qualifier.kind == TokenKind::QuotedName
                                      ? unquote(qualifier.text)
                                      : std::string(qualifier.text);
     if (foldCase(database) != foldCase(databaseName)) {
-      *failure = kelserver::failure(errors::kOtherDatabase, database);
+      *failure = failureOf(errors::kOtherDatabase, database);
       return false;
     }
     work.replace(s - 2, s, "(" + query + ") AS \"$" + name + "\"");

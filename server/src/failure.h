@@ -20,10 +20,12 @@ struct ErrorText {
   const char *message;
 };
 
-inline Failure failure(const ErrorText &text) { return Failure{text.sqlState, 0, text.message}; }
+// The failure that reports text; the out-parameters that receive one are
+// named failure.
+inline Failure failureOf(const ErrorText &text) { return Failure{text.sqlState, 0, text.message}; }
 
 // The error text followed by ": " and detail.
-inline Failure failure(const ErrorText &text, const std::string &detail) {
+inline Failure failureOf(const ErrorText &text, const std::string &detail) {
   return Failure{text.sqlState, 0, std::string(text.message) + ": " + detail};
 }
 

@@ -30,7 +30,7 @@ bool createPrivateFile(const std::string &path) {
 }
 
 bool fail(sqlite3 **db, Failure *failure) {
-  *failure = kelserver::failure(errors::kCannotOpenDatabase, *db ? sqlite3_errmsg(*db) : "");
+  *failure = failureOf(errors::kCannotOpenDatabase, *db ? sqlite3_errmsg(*db) : "");
   sqlite3_close(*db);
   *db = nullptr;
   return false;
@@ -46,7 +46,7 @@ bool checkCredentials(const std::string &dataDir, const LoginFields &fields, Use
                       Failure *failure) {
   if (!isPlainName(fields.user) ||
       !checkPassword(userFilePath(dataDir), fields.user, fields.password, access)) {
-    *failure = kelserver::failure(errors::kLoginRefused);
+    *failure = failureOf(errors::kLoginRefused);
     return false;
   }
   return true;
@@ -56,14 +56,14 @@ bool openDatabase(const std::string &dataDir, const LoginFields &fields, const U
                   const SqlLimits &limits, WorkWatch *watch, sqlite3 **db, Failure *failure) {
   *db = nullptr;
   if (!isPlainName(fields.database)) {
-    *failure = kelserver::failure(errors::kInvalidDatabaseName);
+    *failure = failureOf(errors::kInvalidDatabaseName);
     return false;
   }
   const std::string path = databasePath(dataDir, fields.database);
   const bool mayCreate = fields.loginFlag && !access.readOnly;
   if (!allowsDatabase(access, fields.database) ||
       (!fileExists(path) && (!mayCreate || !createPrivateFile(path)))) {
-    *failure = kelserver::failure(errors::kNoSuchDatabase, std::string(fields.database));
+    *failure = failureOf(errors::kNoSuchDatabase, std::string(fields.database));
     return false;
   }
   const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;

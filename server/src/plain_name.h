@@ -17,6 +17,10 @@ bool isPlainName(std::string_view name);
 // db1 are one file.
 std::string foldCase(std::string_view name);
 
+// The text with its ASCII letters in upper case, for comparing declared
+// types and catalog names with the words the server knows.
+std::string upperCase(std::string_view text);
+
 } // namespace kelserver
 
 #endif

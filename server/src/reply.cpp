@@ -22,31 +22,17 @@ void finish(Reply *reply, std::uint16_t requestId, std::uint16_t kind, std::int3
 
 Reply errorReply(std::uint16_t requestId, const Failure &failure) {
   Reply reply;
-  char state[6] = "S1000";
-  std::memcpy(state, failure.sqlState.data(), std::min<std::size_t>(failure.sqlState.size(), 5));
-  std::memcpy(reply.bytes + errorReply::kSqlState, state, 5);
-  reply.bytes[errorReply::kSqlState + 5] = 0;
-  const std::size_t room = kMaxReplySize - errorReply::kMessage - 1;
-  std::size_t size = std::min(failure.message.size(), room);
-  const void *nul = std::memchr(failure.message.data(), 0, size);
-  if (nul)
-    size = static_cast<std::size_t>(static_cast<const char *>(nul) - failure.message.data());
-  std::memcpy(reply.bytes + errorReply::kMessage, failure.message.data(), size);
-  reply.bytes[errorReply::kMessage + size] = 0;
-  reply.length = errorReply::kMessage + size + 1;
+  char state[errorReply::kSqlStateLength + 1] = "S1000";
+  std::memcpy(state, failure.sqlState.data(),
+              std::min(failure.sqlState.size(), errorReply::kSqlStateLength));
+  reply.length = buildErrorPayload(reply.bytes, std::string_view(state, errorReply::kSqlStateLength),
+                                   failure.message);
   finish(&reply, requestId, REPLY_ERROR, failure.nativeCode);
   return reply;
 }
 
-Reply doneReply(std::uint16_t requestId, std::int32_t value, const std::uint8_t *payload,
-                std::size_t payloadSize) {
-  Reply reply;
-  const std::size_t size = std::min(payloadSize, kMaxReplySize - kHeaderSize);
-  if (size > 0)
-    std::memcpy(reply.bytes + kHeaderSize, payload, size);
-  reply.length = kHeaderSize + size;
-  finish(&reply, requestId, REPLY_DONE, value);
-  return reply;
+void finishDoneReply(Reply *reply, std::uint16_t requestId, std::int32_t value) {
+  finish(reply, requestId, REPLY_DONE, value);
 }
 
 } // namespace kelserver

@@ -3,26 +3,28 @@
 #define KELSERVER_REPLY_H
 
 #include "failure.h"
-#include "frame.h"
+#include "messages.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace kelserver {
 
+// A reply's bytes; a final reply's payload is written by the protocol's
+// builders (messages.h), which give its length.
 struct Reply {
-  std::uint8_t bytes[keldbc::kMaxReplySize] = {};
-  std::size_t length = 0;
+  std::uint8_t bytes[keldbc::kMaxReplySize];
+  std::size_t length = keldbc::kHeaderSize;
 };
 
-// An error reply to requestId: native code in value, the SQLSTATE's five
-// characters at 12 with a NUL at 17, the message from 18, cut so that it
-// and its NUL fit.
+// An error reply to requestId: native code in value, the SQLSTATE (S1000
+// where the failure's is short) and the message, cut so that it and its
+// terminator fit.
 Reply errorReply(std::uint16_t requestId, const Failure &failure);
 
-// The final reply to requestId: value, then payload, cut to fit.
-Reply doneReply(std::uint16_t requestId, std::int32_t value, const std::uint8_t *payload = nullptr,
-                std::size_t payloadSize = 0);
+// Puts the final reply to requestId, whose payload is in place, into wire
+// form with value.
+void finishDoneReply(Reply *reply, std::uint16_t requestId, std::int32_t value);
 
 } // namespace kelserver
 

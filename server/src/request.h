@@ -1,20 +1,9 @@
 // request.h - a received request in host form, and its fields read through
-// bounds that its length sets.
-//
-// Layouts (offsets from the first byte; numbers big-endian):
-//   every request       0 magic, 2 length, 4 requestId, 6 opcode
-//   plain (12 bytes)    8 statement id
-//   create statement    8 bytes, no statement id
-//   text requests       8 statement id, 12 text and its NUL, spare bytes
-//   column description  8 statement id, 12 column number
-//   value               8 statement id, 12 row id, 16 column number
-//   login               8 login flag byte, 9 record mode byte, then from 10
-//                       database, location, user id and password, each
-//                       NUL-terminated, and a spare byte
+// bounds that its length sets. The layouts are the protocol's (layouts.h).
 #ifndef KELSERVER_REQUEST_H
 #define KELSERVER_REQUEST_H
 
-#include "frame.h"
+#include "messages.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -29,18 +18,15 @@ struct Request {
   std::uint8_t bytes[keldbc::kMaxRequestSize] = {};
 };
 
-struct LoginFields {
-  bool loginFlag = false;
-  bool recordMode = false;
-  std::string_view database, location, user, password;
-};
+using keldbc::LoginFields;
 
 // Null when the request is one the server understands: a known opcode, at
 // least the length that opcode needs, its texts terminated within length.
 // Otherwise a short reason for the log.
 const char *requestProblem(const Request &request);
 
-// The signed 32-bit number at offset; the caller has checked the length.
+// The signed 32-bit number at offset (one of layouts.h); the caller has
+// checked the length.
 std::int32_t requestNumber(const Request &request, std::size_t offset);
 
 // The statement id of every request but login and statement creation.
@@ -48,7 +34,7 @@ inline std::int32_t statementIdOf(const Request &request) {
   return requestNumber(request, keldbc::offset::kValue);
 }
 
-// The text of a text request (from offset 12), up to its terminator.
+// The text of a text request, up to its terminator.
 std::string_view requestText(const Request &request);
 
 // The fields of a login request that requestProblem has accepted.

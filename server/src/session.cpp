@@ -18,6 +18,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <new>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -30,17 +31,15 @@ using namespace keldbc;
 
 // Texts bound to one statement before an execution, at most.
 constexpr std::size_t kMaxBoundTexts = 1000;
-// Characters of each text in a column description.
-constexpr std::size_t kMaxDescriptionText = 32;
-constexpr std::size_t kCursorNameBytes = 32;
-
 // What a bound text costs the session beyond its characters.
 constexpr std::size_t kBoundTextOverhead = sizeof(std::string);
 
 constexpr ErrorText kTooManyTexts{"07001", "Too many parameter texts bound"};
 
-struct Session {
-  Session(int socket_, std::string peer_, const SessionSettings &settings_)
+// One client's session on this server: its connection, its login and
+// database, its statements and what it may still take.
+struct ClientSession {
+  ClientSession(int socket_, std::string peer_, const SessionSettings &settings_)
       : stream(socket_), peer(std::move(peer_)), settings(settings_),
         budget(settings_.maxSessionMemory) {
     watch.socket = socket_;
@@ -62,53 +61,41 @@ struct Session {
 };
 
 // What goes back for one request: error replies, then the final reply.
-struct Outcome {
+struct Answer {
   std::vector<Failure> errors;
   std::int32_t value = 0;
-  std::vector<std::uint8_t> payload;
+  Reply final; // its payload, when it has one
   bool endSession = false;
 };
 
-// The final value of a failed request: -1 where the client reads a count
-// or a value, 0 where it reads done or not.
-std::int32_t failureValue(std::uint16_t opcode) {
-  switch (opcode) {
-  case DBC_ROW_COUNT:
-  case DBC_COL_COUNT:
-  case DBC_CURSOR_NEXT:
-  case DBC_GET_VALUE: return -1;
-  default: return 0;
-  }
+Answer failed(const Request &request, Failure failure) {
+  Answer answer;
+  answer.errors.push_back(std::move(failure));
+  answer.value = opcodeFacts(request.opcode).failureValue;
+  return answer;
 }
 
-Outcome failed(const Request &request, Failure failure) {
-  Outcome outcome;
-  outcome.errors.push_back(std::move(failure));
-  outcome.value = failureValue(request.opcode);
-  return outcome;
-}
-
-Outcome done(std::int32_t value) {
-  Outcome outcome;
-  outcome.value = value;
-  return outcome;
+Answer done(std::int32_t value) {
+  Answer answer;
+  answer.value = value;
+  return answer;
 }
 
 // The address part of "host:port".
 std::string hostOf(const std::string &peer) { return peer.substr(0, peer.rfind(':')); }
 
-WireClock::time_point loginDeadline(const Session &session) {
+WireClock::time_point loginDeadline(const ClientSession &session) {
   return session.connected + std::chrono::seconds(session.settings.loginTimeout);
 }
 
 // Checks the credentials, in turn with the other sessions' checks, and opens
 // the database. A refusal of the credentials is answered no sooner than any
 // other would be.
-bool logIn(Session &session, const LoginFields &fields, Failure *refusal) {
+bool logIn(ClientSession &session, const LoginFields &fields, Failure *refusal) {
   LoginGate *gate = session.settings.loginGate;
   const std::string address = hostOf(session.peer);
   if (gate && !gate->enter(address, loginDeadline(session))) {
-    *refusal = failure(errors::kLoginsBusy);
+    *refusal = failureOf(errors::kLoginsBusy);
     return false;
   }
   const auto start = WireClock::now();
@@ -124,15 +111,15 @@ bool logIn(Session &session, const LoginFields &fields, Failure *refusal) {
                                   refusal);
 }
 
-Outcome handleLogin(Session &session, const Request &request) {
+Answer handleLogin(ClientSession &session, const Request &request) {
   if (session.db)
-    return failed(request, failure(errors::kAlreadyLoggedIn));
+    return failed(request, failureOf(errors::kAlreadyLoggedIn));
   const LoginFields fields = loginFields(request);
   const std::string user = printable(fields.user), database = printable(fields.database),
                     location = printable(fields.location);
-  Outcome outcome;
+  Answer answer;
   if (session.settings.refuseLogin) {
-    outcome = failed(request, failure(errors::kTooManyConnections));
+    answer = failed(request, failureOf(errors::kTooManyConnections));
   } else {
     Failure refusal;
     if (logIn(session, fields, &refusal)) {
@@ -147,67 +134,56 @@ Outcome handleLogin(Session &session, const Request &request) {
               fields.recordMode ? " in record mode" : "");
       return done(1);
     }
-    outcome = failed(request, refusal);
+    answer = failed(request, refusal);
   }
   logLine("%s: login of user '%s' to database '%s' refused: %s %s", session.peer.c_str(),
-          user.c_str(), database.c_str(), outcome.errors[0].sqlState.c_str(),
-          outcome.errors[0].message.c_str());
-  outcome.endSession = true;
-  return outcome;
+          user.c_str(), database.c_str(), answer.errors[0].sqlState.c_str(),
+          answer.errors[0].message.c_str());
+  answer.endSession = true;
+  return answer;
 }
 
-Outcome handleCreate(Session &session, const Request &request) {
+Answer handleCreate(ClientSession &session, const Request &request) {
   if (session.statements.size() >= static_cast<std::size_t>(session.settings.maxStatements) ||
       session.lastId == std::numeric_limits<std::int32_t>::max())
-    return failed(request, failure(errors::kTooManyStatements));
+    return failed(request, failureOf(errors::kTooManyStatements));
   Statement statement;
   statement.id = ++session.lastId;
   session.statements.emplace(statement.id, std::move(statement));
   return done(session.lastId);
 }
 
-std::vector<std::uint8_t> describePayload(const ColumnInfo &info) {
-  std::vector<std::uint8_t> payload = {
-      static_cast<std::uint8_t>(info.type.sqlType),
-      static_cast<std::uint8_t>(std::min(info.type.precision, 127)),
-      static_cast<std::uint8_t>(std::min(info.type.scale, 127)),
-      static_cast<std::uint8_t>(info.nullable),
-      static_cast<std::uint8_t>(info.updatable)};
-  for (const std::string *text : {&info.name, &info.table}) {
-    const std::size_t size = std::min(std::strlen(text->c_str()), kMaxDescriptionText);
-    payload.insert(payload.end(), text->begin(), text->begin() + static_cast<long>(size));
-    payload.push_back(0);
-  }
-  const std::string typeName = info.type.typeName;
-  payload.insert(payload.end(), typeName.begin(), typeName.end());
-  payload.push_back(0);
-  return payload;
-}
-
-std::vector<std::uint8_t> valuePayload(const EncodedValue &value) {
-  std::vector<std::uint8_t> payload = {static_cast<std::uint8_t>(value.sqlType), 0, 0, 0};
-  if (value.present)
-    payload.insert(payload.end(), value.bytes, value.bytes + value.size);
-  return payload;
+// Numbers beyond a signed byte go out as its largest.
+keldbc::ColumnDescription descriptionOf(const ColumnInfo &info) {
+  keldbc::ColumnDescription column;
+  column.sqlType = info.type.sqlType;
+  column.number1 = static_cast<std::int8_t>(std::min(info.type.precision, 127));
+  column.number2 = static_cast<std::int8_t>(std::min(info.type.scale, 127));
+  column.code1 = static_cast<std::int8_t>(info.nullable);
+  column.code2 = static_cast<std::int8_t>(info.updatable);
+  column.name = info.name;
+  column.table = info.table;
+  column.typeName = info.type.typeName;
+  return column;
 }
 
 bool isUsableCursorName(std::string_view name) {
   return isPlainName(name) && foldCase(name.substr(0, 7)) != "sql_cur";
 }
 
-Outcome handleSetCursorName(Session &session, Statement &statement, const Request &request) {
+Answer handleSetCursorName(ClientSession &session, Statement &statement, const Request &request) {
   const std::string_view name = requestText(request);
   if (!isUsableCursorName(name))
-    return failed(request, failure(errors::kInvalidCursorName));
+    return failed(request, failureOf(errors::kInvalidCursorName));
   for (const auto &[id, other] : session.statements)
     if (id != statement.id && foldCase(cursorNameOf(other)) == foldCase(name))
-      return failed(request, failure(errors::kDuplicateCursorName));
+      return failed(request, failureOf(errors::kDuplicateCursorName));
   statement.cursorName = std::string(name);
   return done(1);
 }
 
 // Requests that work on an existing statement.
-Outcome handleStatement(Session &session, Statement &statement, const Request &request) {
+Answer handleStatement(ClientSession &session, Statement &statement, const Request &request) {
   Failure failure;
   switch (request.opcode) {
   case DBC_DELETE_STM:
@@ -219,11 +195,9 @@ Outcome handleStatement(Session &session, Statement &statement, const Request &r
   case DBC_SET_CURSOR_NAME:
     return handleSetCursorName(session, statement, request);
   case DBC_GET_CURSOR_NAME: {
-    Outcome outcome = done(1);
-    const std::string name = cursorNameOf(statement);
-    outcome.payload.assign(kCursorNameBytes, 0);
-    std::memcpy(outcome.payload.data(), name.data(), std::min(name.size(), kCursorNameBytes));
-    return outcome;
+    Answer answer = done(1);
+    answer.final.length = buildCursorNamePayload(answer.final.bytes, cursorNameOf(statement));
+    return answer;
   }
   case DBC_PREPARE:
     if (!prepareStatement(session.db, session.database, statement, requestText(request), &failure))
@@ -240,21 +214,21 @@ Outcome handleStatement(Session &session, Statement &statement, const Request &r
     return done(1);
   case DBC_BIND_PARAM: {
     if (statement.boundTexts.size() >= kMaxBoundTexts)
-      return failed(request, kelserver::failure(kTooManyTexts));
+      return failed(request, failureOf(kTooManyTexts));
     const std::string_view text = requestText(request);
     if (!charge(session.budget, text.size() + kBoundTextOverhead))
-      return failed(request, kelserver::failure(errors::kSessionMemory));
+      return failed(request, failureOf(errors::kSessionMemory));
     session.boundBytes += text.size() + kBoundTextOverhead;
     statement.boundTexts.emplace_back(text);
     return done(1);
   }
   case DBC_ROW_COUNT:
     if (!statement.executed)
-      return failed(request, kelserver::failure(errors::kNotExecuted));
+      return failed(request, failureOf(errors::kNotExecuted));
     return done(statement.rowCount);
   case DBC_COL_COUNT:
     if (!statement.prepared)
-      return failed(request, kelserver::failure(errors::kNotPrepared));
+      return failed(request, failureOf(errors::kNotPrepared));
     return done(static_cast<std::int32_t>(statement.columns.size()));
   case DBC_CURSOR_NEXT: {
     const std::int32_t row = advanceCursor(session.db, statement, &failure);
@@ -262,31 +236,33 @@ Outcome handleStatement(Session &session, Statement &statement, const Request &r
   }
   case DBC_GET_COL_ATTR: {
     const ColumnInfo *info = nullptr;
-    if (!describeColumn(statement, requestNumber(request, 12), &info, &failure))
+    if (!describeColumn(statement, requestNumber(request, columnRequest::kColumn), &info,
+                        &failure))
       return failed(request, failure);
-    Outcome outcome = done(1);
-    outcome.payload = describePayload(*info);
-    return outcome;
+    Answer answer = done(1);
+    answer.final.length = buildColumnPayload(answer.final.bytes, descriptionOf(*info));
+    return answer;
   }
   case DBC_GET_VALUE: {
     EncodedValue value;
-    if (!readValue(statement, requestNumber(request, 12), requestNumber(request, 16), &value,
-                   &failure))
+    if (!readValue(statement, requestNumber(request, valueRequest::kRow),
+                   requestNumber(request, valueRequest::kColumn), &value, &failure))
       return failed(request, failure);
-    Outcome outcome = done(value.present ? 1 : 0);
-    outcome.payload = valuePayload(value);
+    Answer answer = done(value.present ? 1 : 0);
+    answer.final.length = buildValuePayload(answer.final.bytes, value.sqlType, value.bytes,
+                                             value.present ? value.size : 0);
     // The client queues this warning and still takes the value.
     if (value.truncated)
-      outcome.errors.push_back(kelserver::failure(errors::kValueTruncated));
-    return outcome;
+      answer.errors.push_back(failureOf(errors::kValueTruncated));
+    return answer;
   }
   default:
-    return failed(request, kelserver::failure(errors::kMalformedRequest));
+    return failed(request, failureOf(errors::kMalformedRequest));
   }
 }
 
 // Gives back to the budget what texts executions and deletions dropped.
-void settleBoundTexts(Session &session) {
+void settleBoundTexts(ClientSession &session) {
   std::size_t bytes = 0;
   for (const auto &entry : session.statements)
     for (const std::string &text : entry.second.boundTexts)
@@ -297,55 +273,55 @@ void settleBoundTexts(Session &session) {
 }
 
 // Names the limit behind an interrupted or starved request.
-void explainLimits(Session &session, Outcome &outcome) {
-  for (Failure &failure : outcome.errors) {
+void explainLimits(ClientSession &session, Answer &answer) {
+  for (Failure &failure : answer.errors) {
     if (failure.sqlState == "S1008" && session.watch.why == Interruption::TimedOut)
-      failure = kelserver::failure(errors::kStatementTimeout);
+      failure = failureOf(errors::kStatementTimeout);
     else if (failure.sqlState == "S1001" && session.budget.exceeded)
-      failure = kelserver::failure(errors::kSessionMemory);
+      failure = failureOf(errors::kSessionMemory);
   }
 }
 
-Outcome dispatch(Session &session, const Request &request) {
+Answer dispatch(ClientSession &session, const Request &request) {
   if (request.opcode == DBC_CONNECT)
     return handleLogin(session, request);
   if (!session.db)
-    return failed(request, failure(errors::kNotLoggedIn));
+    return failed(request, failureOf(errors::kNotLoggedIn));
   if (request.opcode == DBC_CREATE_STM)
     return handleCreate(session, request);
   const auto found = session.statements.find(statementIdOf(request));
   if (found == session.statements.end())
-    return failed(request, failure(errors::kInvalidStatement));
+    return failed(request, failureOf(errors::kInvalidStatement));
   return handleStatement(session, found->second, request);
 }
 
 // One request with its work watched: the statement timeout runs, the
 // socket is looked at, and the budget's overrun is noticed.
-Outcome handle(Session &session, const Request &request) {
+Answer handle(ClientSession &session, const Request &request) {
   session.budget.exceeded = false;
   beginWork(session.watch);
-  Outcome outcome = dispatch(session, request);
+  Answer answer = dispatch(session, request);
   endWork(session.watch);
   if (request.opcode != DBC_BIND_PARAM)
     settleBoundTexts(session);
-  explainLimits(session, outcome);
-  return outcome;
+  explainLimits(session, answer);
+  return answer;
 }
 
 // Sends the replies in one write, so they leave in one segment.
-bool reply(Session &session, const Request &request, const Outcome &outcome) {
+bool reply(ClientSession &session, const Request &request, Answer &answer) {
   std::vector<std::uint8_t> bytes;
   auto append = [&bytes](const Reply &reply) {
     bytes.insert(bytes.end(), reply.bytes, reply.bytes + reply.length);
   };
-  for (const Failure &failure : outcome.errors)
+  for (const Failure &failure : answer.errors)
     append(errorReply(request.requestId, failure));
-  append(doneReply(request.requestId, outcome.value, outcome.payload.data(),
-                   outcome.payload.size()));
+  finishDoneReply(&answer.final, request.requestId, answer.value);
+  append(answer.final);
   return sendBytes(session.stream.socket, bytes.data(), bytes.size(), session.settings.requestTimeout);
 }
 
-void serve(Session &session) {
+void serve(ClientSession &session) {
   Request request;
   for (;;) {
     // Checked before reading, so a client that keeps sending is still let
@@ -363,14 +339,14 @@ void serve(Session &session) {
             : kNoDeadline;
     switch (readRequest(session.stream, session.settings.requestTimeout, &request, &problem, idle,
                         loggedIn ? kNoDeadline : idle)) {
-    case ReadResult::Request: break;
-    case ReadResult::Closed: logLine("%s: closed by the client", session.peer.c_str()); return;
-    case ReadResult::Stopped: logLine("%s: closed at server stop", session.peer.c_str()); return;
-    case ReadResult::Idle:
+    case RequestRead::Request: break;
+    case RequestRead::Closed: logLine("%s: closed by the client", session.peer.c_str()); return;
+    case RequestRead::Stopped: logLine("%s: closed at server stop", session.peer.c_str()); return;
+    case RequestRead::Idle:
       logLine("%s: connection ended: %s", session.peer.c_str(),
               loggedIn ? "idle beyond the idle timeout" : "no login within the login timeout");
       return;
-    case ReadResult::Broken:
+    case RequestRead::Broken:
       logLine("%s: connection ended: %s", session.peer.c_str(), problem.c_str());
       return;
     }
@@ -378,20 +354,20 @@ void serve(Session &session) {
       // The frame is whole, so the client can still read why it is cut off.
       logLine("%s: connection ended: opcode %u, length %zu: %s", session.peer.c_str(),
               request.opcode, request.length, why);
-      Outcome outcome = failed(request, failure(errors::kMalformedRequest, why));
-      reply(session, request, outcome);
+      Answer answer = failed(request, failureOf(errors::kMalformedRequest, why));
+      reply(session, request, answer);
       return;
     }
-    const Outcome outcome = handle(session, request);
+    Answer answer = handle(session, request);
     if (session.watch.why == Interruption::ClientGone) {
       logLine("%s: work interrupted, the client has gone", session.peer.c_str());
       return;
     }
-    if (!reply(session, request, outcome)) {
+    if (!reply(session, request, answer)) {
       logLine("%s: connection ended: the client does not take its replies", session.peer.c_str());
       return;
     }
-    if (outcome.endSession)
+    if (answer.endSession)
       return;
   }
 }
@@ -411,13 +387,24 @@ bool hasLoggedIn(SessionLink &link) {
   return link.loggedIn;
 }
 
+// Running out of memory ends this session alone. SQLite's allocations fail
+// inside SQLite and come back as S1001 errors to the request; the session's
+// own (texts, statements, replies) throw std::bad_alloc, which is caught
+// here: the session ends as if its client had gone, its database is
+// closed, and the server and the other sessions go on.
 void runSession(int socket, const std::string &peer, const SessionSettings &settings) {
-  Session session(socket, peer, settings);
-  {
+  try {
+    ClientSession session(socket, peer, settings);
     const BudgetScope scope(&session.budget);
-    serve(session);
+    try {
+      serve(session);
+    } catch (const std::bad_alloc &) {
+      logLine("%s: connection ended: out of memory", peer.c_str());
+    }
     session.statements.clear(); // statements are finalized before their database closes
     sqlite3_close(session.db);
+  } catch (const std::bad_alloc &) {
+    logLine("%s: connection ended: out of memory", peer.c_str());
   }
   if (settings.link) {
     const std::lock_guard<std::mutex> lock(settings.link->mutex);

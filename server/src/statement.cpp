@@ -114,11 +114,11 @@ bool prepareStatement(sqlite3 *db, std::string_view databaseName, Statement &sta
     return false;
   }
   if (!statement.prepared) {
-    *failure = kelserver::failure(errors::kEmptyCommand);
+    *failure = failureOf(errors::kEmptyCommand);
     return false;
   }
   if (!onlyBlanks(tail)) {
-    *failure = kelserver::failure(errors::kSeveralStatements);
+    *failure = failureOf(errors::kSeveralStatements);
     release(statement);
     return false;
   }
@@ -130,7 +130,7 @@ bool executeStatement(sqlite3 *db, Statement &statement, Failure *failure) {
   std::vector<std::string> texts = std::move(statement.boundTexts);
   statement.boundTexts.clear();
   if (!statement.prepared) {
-    *failure = kelserver::failure(errors::kNotPrepared);
+    *failure = failureOf(errors::kNotPrepared);
     return false;
   }
   closeCursor(statement);
@@ -139,7 +139,7 @@ bool executeStatement(sqlite3 *db, Statement &statement, Failure *failure) {
   sqlite3_clear_bindings(prepared);
   const auto expected = static_cast<std::size_t>(sqlite3_bind_parameter_count(prepared));
   if (texts.size() != expected) {
-    *failure = kelserver::failure(errors::kWrongParameterCount,
+    *failure = failureOf(errors::kWrongParameterCount,
                                   std::to_string(expected) + " expected, " +
                                       std::to_string(texts.size()) + " bound");
     return false;
@@ -175,7 +175,7 @@ bool executeStatement(sqlite3 *db, Statement &statement, Failure *failure) {
 std::int32_t advanceCursor(sqlite3 *db, Statement &statement, Failure *failure) {
   switch (statement.cursor) {
   case CursorState::Closed:
-    *failure = kelserver::failure(errors::kNoCursor);
+    *failure = failureOf(errors::kNoCursor);
     return -1;
   case CursorState::AtEnd:
     return 0;
@@ -211,11 +211,11 @@ void closeCursor(Statement &statement) {
 bool describeColumn(const Statement &statement, std::int32_t column, const ColumnInfo **info,
                     Failure *failure) {
   if (!statement.prepared) {
-    *failure = kelserver::failure(errors::kNotPrepared);
+    *failure = failureOf(errors::kNotPrepared);
     return false;
   }
   if (column < 1 || static_cast<std::size_t>(column) > statement.columns.size()) {
-    *failure = kelserver::failure(errors::kInvalidColumn);
+    *failure = failureOf(errors::kInvalidColumn);
     return false;
   }
   *info = &statement.columns[static_cast<std::size_t>(column - 1)];
@@ -225,15 +225,15 @@ bool describeColumn(const Statement &statement, std::int32_t column, const Colum
 bool readValue(const Statement &statement, std::int32_t rowId, std::int32_t column,
                EncodedValue *value, Failure *failure) {
   if (statement.cursor != CursorState::OnRow) {
-    *failure = kelserver::failure(errors::kNoCurrentRow);
+    *failure = failureOf(errors::kNoCurrentRow);
     return false;
   }
   if (rowId != statement.currentRow) {
-    *failure = kelserver::failure(errors::kNotCurrentRow);
+    *failure = failureOf(errors::kNotCurrentRow);
     return false;
   }
   if (column < 1 || static_cast<std::size_t>(column) > statement.columns.size()) {
-    *failure = kelserver::failure(errors::kInvalidColumn);
+    *failure = failureOf(errors::kInvalidColumn);
     return false;
   }
   const int i = column - 1;

@@ -1,7 +1,7 @@
 // value_encoding.cpp - storage classes and declared types to wire values.
 #include "value_encoding.h"
 
-#include "frame.h"
+#include "messages.h"
 
 #include <sqlite3.h>
 

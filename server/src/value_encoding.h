@@ -1,13 +1,14 @@
 // value_encoding.h - one SQLite value in the form of a value reply.
 //
-// A value reply carries a type code at offset 12 and the value from offset
-// 16. The code may differ from the column's described type: a value that
-// its column's type cannot carry goes out in the form of its own storage
-// class, so nothing is lost or refused (see PROTOCOL.md).
+// A value reply carries a type code and the value (valueReply in the
+// protocol's layouts.h). The code may differ from the column's described
+// type: a value that its column's type cannot carry goes out in the form of
+// its own storage class, so nothing is lost or refused (see PROTOCOL.md).
 #ifndef KELSERVER_VALUE_ENCODING_H
 #define KELSERVER_VALUE_ENCODING_H
 
 #include "column_type.h"
+#include "layouts.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +17,7 @@ struct sqlite3_value;
 
 namespace kelserver {
 
-constexpr std::size_t kMaxValueText = 255;
+constexpr std::size_t kMaxValueText = keldbc::valueReply::kMaxText;
 
 struct EncodedValue {
   std::int8_t sqlType = sqltype::kVarChar;

@@ -91,7 +91,7 @@ const char *describe(Fill fill) {
 
 } // namespace
 
-ReadResult readRequest(RequestStream &stream, int requestTimeout, Request *request,
+RequestRead readRequest(RequestStream &stream, int requestTimeout, Request *request,
                        std::string *problem, Clock::time_point idleDeadline,
                        Clock::time_point wholeDeadline) {
   if (buffered(stream) == 0) {
@@ -99,9 +99,9 @@ ReadResult readRequest(RequestStream &stream, int requestTimeout, Request *reque
     switch (waitFor(stream.socket, POLLIN, idleDeadline == kNoDeadline ? nullptr : &idleDeadline,
                     true)) {
     case Wait::Ready: break;
-    case Wait::Stopped: return ReadResult::Stopped;
-    case Wait::TimedOut: return ReadResult::Idle;
-    default: *problem = "receive failed"; return ReadResult::Broken;
+    case Wait::Stopped: return RequestRead::Stopped;
+    case Wait::TimedOut: return RequestRead::Idle;
+    default: *problem = "receive failed"; return RequestRead::Broken;
     }
   }
   const Clock::time_point deadline =
@@ -109,32 +109,32 @@ ReadResult readRequest(RequestStream &stream, int requestTimeout, Request *reque
   // The first byte decides between an orderly close and a broken request.
   Fill result = fill(stream, 1, deadline);
   if (result == Fill::Closed)
-    return ReadResult::Closed;
-  if (result == Fill::Done)
-    result = fill(stream, 4, deadline);
+    return RequestRead::Closed;
+  if (result == Fill::Done) // magic and length, the fields before the request id
+    result = fill(stream, keldbc::offset::kRequestId, deadline);
   if (result == Fill::Stopped)
-    return ReadResult::Stopped;
+    return RequestRead::Stopped;
   if (result != Fill::Done) {
     *problem = describe(result);
-    return ReadResult::Broken;
+    return RequestRead::Broken;
   }
   const std::uint8_t *head = stream.buffer + stream.start;
   const std::uint16_t magic = keldbc::loadBE16(head + keldbc::offset::kMagic);
   const std::uint16_t length = keldbc::loadBE16(head + keldbc::offset::kLength);
   if (magic != keldbc::kMagic) {
     *problem = "bad magic";
-    return ReadResult::Broken;
+    return RequestRead::Broken;
   }
   if (length < keldbc::kMinRequestSize || length > keldbc::kMaxRequestSize) {
     *problem = "length " + std::to_string(length) + " out of range";
-    return ReadResult::Broken;
+    return RequestRead::Broken;
   }
   result = fill(stream, length, deadline);
   if (result == Fill::Stopped)
-    return ReadResult::Stopped;
+    return RequestRead::Stopped;
   if (result != Fill::Done) {
     *problem = describe(result);
-    return ReadResult::Broken;
+    return RequestRead::Broken;
   }
   std::uint8_t *bytes = request->bytes;
   std::memcpy(bytes, stream.buffer + stream.start, length);
@@ -143,7 +143,7 @@ ReadResult readRequest(RequestStream &stream, int requestTimeout, Request *reque
   request->length = length;
   request->requestId = keldbc::headerField(bytes, keldbc::offset::kRequestId);
   request->opcode = keldbc::headerField(bytes, keldbc::offset::kOpcode);
-  return ReadResult::Request;
+  return RequestRead::Request;
 }
 
 bool sendBytes(int socket, const std::uint8_t *bytes, std::size_t size, int timeout) {

@@ -16,7 +16,7 @@
 
 namespace kelserver {
 
-enum class ReadResult {
+enum class RequestRead {
   Request,  // a whole request, in host form
   Closed,   // the client closed the connection between requests
   Stopped,  // the server is stopping
@@ -47,7 +47,7 @@ struct RequestStream {
 // (8 to 4096) from the first four bytes, before waiting for the body. On
 // Broken, problem says why (bad magic, length, timeout, closed mid-request,
 // error).
-ReadResult readRequest(RequestStream &stream, int requestTimeout, Request *request,
+RequestRead readRequest(RequestStream &stream, int requestTimeout, Request *request,
                        std::string *problem, WireClock::time_point idleDeadline = kNoDeadline,
                        WireClock::time_point wholeDeadline = kNoDeadline);
 

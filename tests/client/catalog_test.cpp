@@ -1,6 +1,6 @@
 // Catalog queries: the exact command texts sent for both record modes.
 #include "client_fixture.h"
-#include "frame.h"
+#include "messages.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ protected:
     const ReceivedRequest r = peer.request(peer.requestCount() - 1);
     EXPECT_EQ(r.opcode, DBC_EXEC_DIRECT);
     EXPECT_EQ(r.value(), 6);
-    return r.text(12);
+    return r.text(textRequest::kText);
   }
 };
 

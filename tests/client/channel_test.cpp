@@ -2,9 +2,7 @@
 // receiving whole Messages within the timeouts.
 #include "client_fixture.h"
 #include "connection.h"
-#include "frame.h"
-#include "reply_reader.h"
-#include "request.h"
+#include "messages.h"
 
 #include <chrono>
 #include <memory>

@@ -3,7 +3,7 @@
 #include "alloc_failure.h"
 #include "client_fixture.h"
 #include "connection.h"
-#include "frame.h"
+#include "messages.h"
 #include "library_state.h"
 
 #include <cstring>
@@ -70,7 +70,7 @@ TEST_F(ConnectTest, LongDatabaseNameIsSentWholeAndKeptCut) {
   EXPECT_EQ(std::string(reinterpret_cast<Connection *>(h)->databaseName), name.substr(0, 32));
   KelDBC_Disconnect(h);
   peer.finish();
-  EXPECT_EQ(peer.request(0).text(10), name);
+  EXPECT_EQ(peer.request(0).text(loginRequest::kTexts), name);
 }
 
 TEST_F(ConnectTest, LoginOf4096BytesIsSentAnd4097IsRefusedBeforeConnecting) {

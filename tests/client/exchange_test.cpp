@@ -1,9 +1,7 @@
 // One request and its replies: request ids, error replies, the final reply.
 #include "client_fixture.h"
 #include "connection.h"
-#include "frame.h"
-#include "reply_reader.h"
-#include "request.h"
+#include "messages.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // receive timeout, nothing leaked. Each case runs in a child process of its
 // own (in_children.h), since most of them wait out the receive timeout.
 #include "client_fixture.h"
-#include "frame.h"
+#include "messages.h"
 #include "in_children.h"
 
 #include <chrono>
@@ -74,8 +74,8 @@ Step faulty(Fault fault, std::size_t at, Replies replies) {
 
 // Logs in to a fresh peer, runs call against the faulty replies, and
 // reports what came back; everything is stopped before the leak check.
-Outcome runCase(const Call &call, const Replies &replies, Fault fault, std::size_t at) {
-  Outcome o;
+ChildResult runCase(const Call &call, const Replies &replies, Fault fault, std::size_t at) {
+  ChildResult o;
   KelDBC_Init(nullptr);
   KelDBC_SetTimeout(2, 2, kTimeoutSeconds);
   {
@@ -97,11 +97,11 @@ Outcome runCase(const Call &call, const Replies &replies, Fault fault, std::size
   return o;
 }
 
-std::vector<Outcome> sweep(const Call &call, const Replies &replies, Fault fault, std::size_t count) {
+std::vector<ChildResult> sweep(const Call &call, const Replies &replies, Fault fault, std::size_t count) {
   return runInChildren(count, kParallel, [&](std::size_t at) { return runCase(call, replies, fault, at); });
 }
 
-void expectSound(const Outcome &o, std::size_t at) {
+void expectSound(const ChildResult &o, std::size_t at) {
   EXPECT_EQ(o.failure, "") << "offset " << at;
   EXPECT_FALSE(o.leaked) << "offset " << at;
   EXPECT_LE(o.milliseconds, kLongestWaitMs) << "offset " << at;
@@ -137,7 +137,7 @@ TEST(FaultInjection, ClosedAtEveryOffsetFailsAtOnceOnAFrameBoundaryElseTimesOut)
   for (Fault fault : {Fault::Close, Fault::Reset}) {
     const auto outcomes = sweep(rowCount, rowCountReplies, fault, kStreamSize);
     for (std::size_t at = 0; at < kStreamSize; ++at) {
-      const Outcome &o = outcomes[at];
+      const ChildResult &o = outcomes[at];
       SCOPED_TRACE(fault == Fault::Close ? "close" : "reset");
       expectSound(o, at);
       EXPECT_EQ(o.result, -1) << "offset " << at;
@@ -151,7 +151,7 @@ TEST(FaultInjection, ClosedAtEveryOffsetFailsAtOnceOnAFrameBoundaryElseTimesOut)
 TEST(FaultInjection, StalledAtEveryOffsetTimesOut) {
   const auto outcomes = sweep(rowCount, rowCountReplies, Fault::Stall, kStreamSize);
   for (std::size_t at = 0; at < kStreamSize; ++at) {
-    const Outcome &o = outcomes[at];
+    const ChildResult &o = outcomes[at];
     expectSound(o, at);
     EXPECT_EQ(o.result, -1) << "offset " << at;
     EXPECT_EQ(o.errors, before(at, kTimeout)) << "offset " << at;
@@ -170,7 +170,7 @@ TEST(FaultInjection, SplitAtEveryOffsetIsReadWhole) {
 
 // What a byte turned to its complement at offset at does, by the field it
 // hits.
-void expectCorrupted(const Outcome &o, std::size_t at) {
+void expectCorrupted(const ChildResult &o, std::size_t at) {
   using E = std::vector<Error>;
   expectSound(o, at);
   const bool inError = at < kErrorSize;
@@ -283,7 +283,7 @@ TEST(FaultInjection, PayloadRepliesCutSplitOrCorruptedAtEveryOffset) {
 
       // Any field may be hit: the result is one of the export's own, and
       // every error one the library raises for a bad reply.
-      const Outcome &o = corrupted[at];
+      const ChildResult &o = corrupted[at];
       expectSound(o, at);
       EXPECT_TRUE(o.result == c.success || o.result == c.failure || o.result == 0) << "offset " << at;
       for (const Error &e : o.errors)

@@ -1,5 +1,5 @@
 // The Message frame: scrambling, byte order, wire and host forms.
-#include "frame.h"
+#include "messages.h"
 #include "scramble_key.h"
 
 #include <gtest/gtest.h>

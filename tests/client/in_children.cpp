@@ -25,7 +25,7 @@ namespace {
 
 // result, milliseconds, leaked, failure, then one line per error; texts
 // carry no newlines.
-std::string encode(const Outcome &o) {
+std::string encode(const ChildResult &o) {
   std::ostringstream out;
   out << o.result << '\n' << o.milliseconds << '\n' << o.leaked << '\n' << o.failure << '\n';
   for (const Error &e : o.errors)
@@ -33,8 +33,8 @@ std::string encode(const Outcome &o) {
   return out.str();
 }
 
-Outcome decode(const std::string &text) {
-  Outcome o;
+ChildResult decode(const std::string &text) {
+  ChildResult o;
   std::istringstream in(text);
   std::string line;
   if (!std::getline(in, line)) {
@@ -61,7 +61,7 @@ struct Child {
   std::size_t index;
 };
 
-Child start(std::size_t index, const std::function<Outcome(std::size_t)> &body) {
+Child start(std::size_t index, const std::function<ChildResult(std::size_t)> &body) {
   int ends[2];
   if (::pipe(ends) != 0)
     std::abort();
@@ -69,7 +69,7 @@ Child start(std::size_t index, const std::function<Outcome(std::size_t)> &body) 
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(ends[0]);
-    Outcome o = body(index);
+    ChildResult o = body(index);
 #ifdef KEL_HAS_LSAN
     o.leaked = __lsan_do_recoverable_leak_check() != 0;
 #endif
@@ -87,7 +87,7 @@ Child start(std::size_t index, const std::function<Outcome(std::size_t)> &body) 
   return {pid, ends[0], index};
 }
 
-Outcome finish(const Child &child) {
+ChildResult finish(const Child &child) {
   std::string text;
   char chunk[4096];
   ssize_t n;
@@ -96,7 +96,7 @@ Outcome finish(const Child &child) {
   ::close(child.pipe);
   int status = 0;
   ::waitpid(child.pid, &status, 0);
-  Outcome o = decode(text);
+  ChildResult o = decode(text);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
     o.failure = "the child died (status " + std::to_string(status) + ")";
   return o;
@@ -104,9 +104,9 @@ Outcome finish(const Child &child) {
 
 } // namespace
 
-std::vector<Outcome> runInChildren(std::size_t count, std::size_t parallel,
-                                   const std::function<Outcome(std::size_t)> &body) {
-  std::vector<Outcome> outcomes(count);
+std::vector<ChildResult> runInChildren(std::size_t count, std::size_t parallel,
+                                   const std::function<ChildResult(std::size_t)> &body) {
+  std::vector<ChildResult> outcomes(count);
   std::vector<Child> running;
   std::size_t next = 0;
   while (next < count || !running.empty()) {

@@ -18,7 +18,7 @@
 namespace kel::test {
 
 // What one case reports back to the parent.
-struct Outcome {
+struct ChildResult {
   std::int32_t result = 0;
   std::vector<Error> errors;
   long milliseconds = 0; // the call's duration
@@ -28,8 +28,8 @@ struct Outcome {
 
 // Runs body(0) .. body(count - 1), each in a child process of its own, at
 // most parallel at a time; the outcomes in case order.
-std::vector<Outcome> runInChildren(std::size_t count, std::size_t parallel,
-                                   const std::function<Outcome(std::size_t)> &body);
+std::vector<ChildResult> runInChildren(std::size_t count, std::size_t parallel,
+                                   const std::function<ChildResult(std::size_t)> &body);
 
 } // namespace kel::test
 

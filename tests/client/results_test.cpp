@@ -1,7 +1,8 @@
 // Column descriptions and values: requests, the checks on what the server
 // returns, and the decoding of every type into host form.
 #include "client_fixture.h"
-#include "frame.h"
+#include "messages.h"
+#include "wire_values.h"
 
 #include <algorithm>
 #include <cstring>
@@ -48,7 +49,7 @@ TEST_F(ResultsTest, DescriptionRequestAndFieldsInTheirOrder) {
   EXPECT_EQ(r.opcode, DBC_GET_COL_ATTR);
   EXPECT_EQ(r.length, 16);
   EXPECT_EQ(r.value(), 4);
-  EXPECT_EQ(r.int32At(12), 3);
+  EXPECT_EQ(r.int32At(columnRequest::kColumn), 3);
   EXPECT_EQ(a.type, -7);
   EXPECT_EQ(a.number1, 10);
   EXPECT_EQ(a.number2, 2);
@@ -127,10 +128,13 @@ TEST_F(ResultsTest, DescriptionArgumentsAndRefusingValue) {
 
 // ---- Values ---------------------------------------------------------------
 
+// The value payload with its three spare bytes not zero: the library must
+// not look at them.
 Bytes valuePayload(std::int8_t type, const Bytes &data) {
-  Bytes b(4 + data.size(), 0xAA);
-  b[0] = static_cast<std::uint8_t>(type);
-  std::copy(data.begin(), data.end(), b.begin() + 4);
+  constexpr std::size_t kData = valueReply::kData - kHeaderSize;
+  Bytes b(kData + data.size(), 0xAA);
+  b[valueReply::kType - kHeaderSize] = static_cast<std::uint8_t>(type);
+  std::copy(data.begin(), data.end(), b.begin() + kData);
   return b;
 }
 
@@ -166,57 +170,43 @@ TEST_F(ValueTest, RequestCarriesStatementRowAndColumn) {
   EXPECT_EQ(r.opcode, DBC_GET_VALUE);
   EXPECT_EQ(r.length, 20);
   EXPECT_EQ(r.value(), 9);
-  EXPECT_EQ(r.int32At(12), 77);
-  EXPECT_EQ(r.int32At(16), 5);
+  EXPECT_EQ(r.int32At(valueRequest::kRow), 77);
+  EXPECT_EQ(r.int32At(valueRequest::kColumn), 5);
 }
 
 TEST_F(ValueTest, EveryTypeIsDecodedIntoHostForm) {
-  Fetched f = fetch(1, valuePayload(4, {0xFF, 0xFF, 0xFF, 0xFE}));
-  EXPECT_EQ(f.result, 1);
-  EXPECT_EQ(f.type, 4);
-  EXPECT_EQ(as<std::int32_t>(f), -2);
-  EXPECT_EQ(f.buffer[4], 0xEE) << "INTEGER writes 4 bytes";
-
-  f = fetch(1, valuePayload(5, {0xFF, 0xFE}));
-  EXPECT_EQ(as<std::int16_t>(f), -2);
-  EXPECT_EQ(f.buffer[2], 0xEE);
-
-  f = fetch(1, valuePayload(7, {0x3F, 0xC0, 0, 0}));
-  EXPECT_EQ(as<float>(f), 1.5f);
-
-  for (std::int8_t type : {std::int8_t{6}, std::int8_t{8}}) {
-    f = fetch(1, valuePayload(type, {0x3F, 0xF0, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(as<double>(f), 1.0) << "type " << int{type};
-    f = fetch(1, valuePayload(type, {0xC0, 0x09, 0x21, 0xFB, 0x54, 0x44, 0x2D, 0x18}));
-    EXPECT_EQ(as<double>(f), -3.141592653589793);
-    EXPECT_EQ(f.buffer[8], 0xEE);
-  }
-
-  f = fetch(1, valuePayload(9, {0x07, 0xE8, 0x00, 0x02, 0x00, 0x1D}));
-  std::uint16_t date[3];
-  std::memcpy(date, f.buffer, sizeof date);
-  EXPECT_EQ(date[0], 2024);
-  EXPECT_EQ(date[1], 2);
-  EXPECT_EQ(date[2], 29);
-  EXPECT_EQ(f.buffer[6], 0xEE);
-
-  f = fetch(1, valuePayload(10, {0x00, 0x17, 0x00, 0x3B, 0x00, 0x3A}));
-  std::memcpy(date, f.buffer, sizeof date);
-  EXPECT_EQ(date[0], 23);
-  EXPECT_EQ(date[1], 59);
-  EXPECT_EQ(date[2], 58);
-
-  f = fetch(1, valuePayload(-6, {0xFE}));
-  EXPECT_EQ(f.type, -6);
-  EXPECT_EQ(f.buffer[0], 0xFE);
-  EXPECT_EQ(f.buffer[1], 0xEE);
-
-  for (std::int8_t type : {std::int8_t{1}, std::int8_t{2}, std::int8_t{3}, std::int8_t{12}}) {
-    f = fetch(1, valuePayload(type, {'1', '2', '.', '5', 0, 'x'}));
-    EXPECT_STREQ(reinterpret_cast<char *>(f.buffer), "12.5") << "type " << int{type};
-    for (int i = 4; i < 256; ++i)
-      ASSERT_EQ(f.buffer[i], 0) << "byte " << i;
-    EXPECT_EQ(f.buffer[256], 0xEE);
+  using kel::wire::hostBytes, kel::wire::hostFields, kel::wire::hostText;
+  const Bytes textOnWire = {'1', '2', '.', '5', 0, 'x'};
+  const Bytes pi = {0xC0, 0x09, 0x21, 0xFB, 0x54, 0x44, 0x2D, 0x18};
+  struct Case {
+    std::string name;
+    std::int8_t type;
+    Bytes wire;
+    Bytes host; // exactly what is written, nothing beyond
+  };
+  // The values the server's tests encode, and some only a server of
+  // another make would send.
+  std::vector<Case> cases;
+  for (const kel::wire::WireValue &v : kel::wire::wireValues())
+    cases.push_back({std::string(v.declared) + " " + v.expression, v.sqlType, v.wire, v.host});
+  const Case more[] = {
+      {"FLOAT -pi", 6, pi, hostBytes(-3.141592653589793)},
+      {"DOUBLE -pi", 8, pi, hostBytes(-3.141592653589793)},
+      {"TIME 23:59:58", 10, {0x00, 0x17, 0x00, 0x3B, 0x00, 0x3A}, hostFields(23, 59, 58)},
+      {"TINYINT -2", -6, {0xFE}, {0xFE}},
+      {"CHAR past its terminator", 1, textOnWire, hostText("12.5")},
+      {"NUMERIC past its terminator", 2, textOnWire, hostText("12.5")},
+      {"DECIMAL past its terminator", 3, textOnWire, hostText("12.5")},
+      {"VARCHAR past its terminator", 12, textOnWire, hostText("12.5")},
+  };
+  cases.insert(cases.end(), std::begin(more), std::end(more));
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const Fetched f = fetch(1, valuePayload(c.type, c.wire));
+    EXPECT_EQ(f.result, 1);
+    EXPECT_EQ(f.type, c.type);
+    EXPECT_EQ(Bytes(f.buffer, f.buffer + c.host.size()), c.host);
+    EXPECT_EQ(f.buffer[c.host.size()], 0xEE) << "nothing is written beyond the value";
   }
 }
 

@@ -1,7 +1,7 @@
 // Statement and cursor exports: the request each one sends, its argument
 // checks, and the result it derives from the server's final value.
 #include "client_fixture.h"
-#include "frame.h"
+#include "messages.h"
 
 #include <cstring>
 #include <functional>
@@ -51,9 +51,9 @@ TEST_F(StatementTest, EachExportSendsItsRequestShape) {
     EXPECT_EQ(r.opcode, k.opcode) << k.name;
     EXPECT_EQ(r.length, k.length) << k.name;
     EXPECT_EQ(r.bytes.size(), k.length) << k.name;
-    if (k.length >= 12) {
+    if (k.length >= kHeaderSize) {
       EXPECT_EQ(r.value(), 7) << k.name;
-      EXPECT_EQ(r.from(12), k.payload) << k.name;
+      EXPECT_EQ(r.from(kHeaderSize), k.payload) << k.name;
     }
     KelDBC_Disconnect(h);
     peer.finish();
@@ -150,7 +150,7 @@ TEST_F(StatementTest, LongestTextsFillTheRequest) {
   EXPECT_EQ(KelDBC_BindParam(h, 1, text4080.c_str()), 1);
   EXPECT_EQ(peer.request(1).length, 48);
   EXPECT_EQ(peer.request(2).length, 4096);
-  EXPECT_TRUE(peer.request(2).text(12) == text4080);
+  EXPECT_TRUE(peer.request(2).text(textRequest::kText) == text4080);
   EXPECT_EQ(peer.request(3).length, 4096);
 }
 

@@ -5,7 +5,7 @@
 #include "raw_client.h"
 #include "server_process.h"
 
-#include "frame.h"
+#include "messages.h"
 
 #include <gtest/gtest.h>
 
@@ -37,9 +37,7 @@ protected:
   }
 
   void logIn(RawClient &client) {
-    ASSERT_TRUE(client.connect(server.port()));
-    const RawExchange login =
-        client.call(DBC_CONNECT, loginBody(true, false, "db1", "here", kUser, kPassword));
+    const RawExchange login = logInAsTester(client, server.port());
     ASSERT_TRUE(login.complete);
     ASSERT_NE(login.done.value, 0);
   }
@@ -62,7 +60,7 @@ protected:
     ASSERT_EQ(other.call(DBC_CURSOR_NEXT, numbersBody({otherId})).done.value, 1);
     const RawExchange value = other.call(DBC_GET_VALUE, numbersBody({otherId, 1, 1}));
     ASSERT_EQ(value.done.value, 1);
-    EXPECT_EQ(loadBE32(value.done.message.data() + 16), 42u);
+    EXPECT_EQ(value.done.reader().be32(valueReply::kData), 42u);
     EXPECT_TRUE(execDirect(other, otherId, "UPDATE kept SET n = 42"));
   }
 

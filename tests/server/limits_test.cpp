@@ -4,7 +4,7 @@
 #include "raw_client.h"
 #include "server_process.h"
 
-#include "frame.h"
+#include "messages.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "raw_client.h"
 #include "server_process.h"
 
-#include "frame.h"
+#include "messages.h"
 
 #include <gtest/gtest.h>
 
@@ -17,21 +17,17 @@ using namespace keldbc;
 
 // A request in wire form, body from byte 8, scrambled as sent; then magic
 // and length overwritten with the values given.
-Bytes wireRequest(std::uint16_t magic, std::uint16_t length, std::uint16_t opcode,
-                  const Bytes &body) {
-  Bytes message(8 + body.size());
-  std::copy(body.begin(), body.end(), message.begin() + 8);
-  setHeaderField(message.data(), offset::kLength, static_cast<std::uint16_t>(message.size()));
-  setHeaderField(message.data(), offset::kRequestId, 9);
-  setHeaderField(message.data(), offset::kOpcode, opcode);
-  toWireForm(message.data());
+Bytes forgedRequest(std::uint16_t magic, std::uint16_t length, std::uint16_t opcode,
+                    const Bytes &body) {
+  Bytes message = kel::wire::wireRequest(opcode, 9, body);
   storeBE16(message.data() + offset::kMagic, magic);
   storeBE16(message.data() + offset::kLength, length);
   return message;
 }
 
 Bytes sized(std::uint16_t opcode, std::size_t length, std::uint8_t fill) {
-  return wireRequest(kMagic, static_cast<std::uint16_t>(length), opcode, Bytes(length - 8, fill));
+  return forgedRequest(kMagic, static_cast<std::uint16_t>(length), opcode,
+                       Bytes(length - kMinRequestSize, fill));
 }
 
 struct MalformedCase {
@@ -46,9 +42,7 @@ protected:
   void SetUp() override { ASSERT_TRUE(server.started()) << server.log(); }
 
   void logIn(RawClient &client) {
-    ASSERT_TRUE(client.connect(server.port()));
-    const RawExchange login =
-        client.call(DBC_CONNECT, loginBody(true, false, "db1", "here", kUser, kPassword));
+    const RawExchange login = logInAsTester(client, server.port());
     ASSERT_TRUE(login.complete);
     ASSERT_NE(login.done.value, 0);
   }
@@ -67,10 +61,10 @@ protected:
 
 TEST_F(MalformedRequestTest, EndsOnlyItsOwnConnection) {
   const MalformedCase cases[] = {
-      {"bad magic", wireRequest(0x0DBD, 12, DBC_EXECUTE, Bytes(4, 0)), false, false},
-      {"length below 8", wireRequest(kMagic, 7, DBC_EXECUTE, Bytes(4, 0)), false, false},
+      {"bad magic", forgedRequest(0x0DBD, 12, DBC_EXECUTE, Bytes(4, 0)), false, false},
+      {"length below 8", forgedRequest(kMagic, 7, DBC_EXECUTE, Bytes(4, 0)), false, false},
       {"length above 4096", sized(DBC_PREPARE, 4097, 'a'), true, false},
-      {"length 32768", wireRequest(kMagic, 0x8000, DBC_EXECUTE, Bytes(4, 0)), false, false},
+      {"length 32768", forgedRequest(kMagic, 0x8000, DBC_EXECUTE, Bytes(4, 0)), false, false},
       {"unterminated text", sized(DBC_PREPARE, 100, 'a'), true, true},
       {"unterminated login text", sized(DBC_CONNECT, 40, 'a'), false, true},
       {"unknown opcode", sized(17, 12, 0), true, true},

@@ -2,7 +2,7 @@
 #include "raw_client.h"
 #include "server_process.h"
 
-#include "frame.h"
+#include "messages.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -61,7 +61,7 @@ TEST(Operations, ManyClientsWriteOneDatabaseAtOnce) {
   ASSERT_TRUE(execDirect(reader, id, "SELECT count(DISTINCT client || '-' || n) FROM hits"));
   ASSERT_EQ(reader.call(DBC_CURSOR_NEXT, numbersBody({id})).done.value, 1);
   const RawExchange count = reader.call(DBC_GET_VALUE, numbersBody({id, 1, 1}));
-  EXPECT_EQ(loadBE32(count.done.message.data() + 16), std::uint32_t{kClients * kRows});
+  EXPECT_EQ(count.done.reader().be32(valueReply::kData), std::uint32_t{kClients * kRows});
 }
 
 TEST(Operations, ConnectionsBeyondTheLimitAreRefusedUntilOneEnds) {

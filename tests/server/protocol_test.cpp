@@ -3,7 +3,7 @@
 #include "raw_client.h"
 #include "server_process.h"
 
-#include "frame.h"
+#include "messages.h"
 
 #include <gtest/gtest.h>
 
@@ -22,9 +22,7 @@ protected:
 
   // Logs client in to db1, creating it on first use.
   void logIn(RawClient &client) {
-    ASSERT_TRUE(client.connect(server.port()));
-    const RawExchange login =
-        client.call(DBC_CONNECT, loginBody(true, false, "db1", "here", kUser, kPassword));
+    const RawExchange login = logInAsTester(client, server.port());
     ASSERT_TRUE(login.complete);
     ASSERT_NE(login.done.value, 0) << (login.errors.empty() ? "" : login.errors[0].text());
   }
@@ -157,13 +155,13 @@ TEST_F(ProtocolTest, PreparedStatementRunsWithBoundTextsAndCursorReadsRows) {
   EXPECT_EQ(client.call(DBC_CURSOR_NEXT, numbersBody({id})).done.value, 1);
   const RawExchange n = client.call(DBC_GET_VALUE, numbersBody({id, 1, 1}));
   ASSERT_EQ(n.done.value, 1);
-  EXPECT_EQ(static_cast<std::int8_t>(n.done.message[12]), 4);
-  EXPECT_EQ(loadBE32(n.done.message.data() + 16), 7u);
+  EXPECT_EQ(n.done.reader().signedByte(valueReply::kType), 4);
+  EXPECT_EQ(n.done.reader().be32(valueReply::kData), 7u);
   EXPECT_EQ(client.call(DBC_CURSOR_NEXT, numbersBody({id})).done.value, 2);
   const RawExchange s = client.call(DBC_GET_VALUE, numbersBody({id, 2, 2}));
   ASSERT_EQ(s.done.value, 1);
-  EXPECT_EQ(static_cast<std::int8_t>(s.done.message[12]), 12);
-  EXPECT_STREQ(reinterpret_cast<const char *>(s.done.message.data() + 16), "eight");
+  EXPECT_EQ(s.done.reader().signedByte(valueReply::kType), 12);
+  EXPECT_EQ(s.done.textAt(valueReply::kData), "eight");
   // Only the current row can be read.
   const RawExchange old = client.call(DBC_GET_VALUE, numbersBody({id, 1, 1}));
   EXPECT_EQ(old.done.value, -1);
@@ -250,8 +248,8 @@ TEST_F(ProtocolTest, LongMessagesAndTextsAreCutToFitAReply) {
   EXPECT_EQ(value.errors[0].sqlState(), "01004");
   EXPECT_EQ(value.errors[0].text(), "String data, right truncated");
   EXPECT_EQ(value.errors[0].requestId, client.lastRequestId());
-  ASSERT_EQ(value.done.message.size(), 16u + 256u);
-  EXPECT_EQ(std::string(reinterpret_cast<const char *>(value.done.message.data() + 16)),
+  ASSERT_EQ(value.done.message.size(), valueReply::kData + valueReply::kMaxText + 1);
+  EXPECT_EQ(value.done.textAt(valueReply::kData),
             std::string(255, 'v'));
 }
 
@@ -264,8 +262,9 @@ TEST_F(ProtocolTest, ColumnDescriptionHasTheLayoutTheClientReads) {
   const RawExchange described = client.call(DBC_GET_COL_ATTR, numbersBody({id, 1}));
   ASSERT_EQ(described.done.value, 1);
   const Bytes &m = described.done.message;
-  EXPECT_EQ(Bytes(m.begin() + 12, m.begin() + 17), (Bytes{3, 9, 2, 0, 1}));
-  const char *texts = reinterpret_cast<const char *>(m.data() + 17);
+  EXPECT_EQ(Bytes(m.begin() + columnReply::kType, m.begin() + columnReply::kTexts),
+            (Bytes{3, 9, 2, 0, 1}));
+  const char *texts = reinterpret_cast<const char *>(m.data() + columnReply::kTexts);
   EXPECT_STREQ(texts, "Amount in EUR");
   texts += std::strlen(texts) + 1;
   EXPECT_STREQ(texts, "d");
@@ -283,8 +282,8 @@ TEST_F(ProtocolTest, CursorNamesHaveADefaultAndStayUnique) {
   const std::int32_t first = createStatement(client);
   const std::int32_t second = createStatement(client);
   const RawExchange initial = client.call(DBC_GET_CURSOR_NAME, numbersBody({first}));
-  ASSERT_EQ(initial.done.message.size(), 44u);
-  EXPECT_EQ(std::string(reinterpret_cast<const char *>(initial.done.message.data() + 12)),
+  ASSERT_EQ(initial.done.message.size(), cursorNameReply::kName + cursorNameReply::kSize);
+  EXPECT_EQ(initial.done.textAt(cursorNameReply::kName),
             "SQL_CUR" + std::to_string(first));
   EXPECT_EQ(client.call(DBC_SET_CURSOR_NAME, textBody(first, "orders")).done.value, 1);
   const struct {
@@ -298,7 +297,7 @@ TEST_F(ProtocolTest, CursorNamesHaveADefaultAndStayUnique) {
     EXPECT_EQ(exchange.errors[0].sqlState(), c.sqlState) << c.name;
   }
   const RawExchange named = client.call(DBC_GET_CURSOR_NAME, numbersBody({first}));
-  EXPECT_EQ(std::string(reinterpret_cast<const char *>(named.done.message.data() + 12)), "orders");
+  EXPECT_EQ(named.done.textAt(cursorNameReply::kName), "orders");
 }
 
 } // namespace

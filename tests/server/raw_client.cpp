@@ -1,7 +1,8 @@
 // raw_client.cpp - requests out, replies in, over a plain loopback socket.
 #include "raw_client.h"
 
-#include "frame.h"
+#include "server_process.h"
+
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -38,26 +39,22 @@ bool readExactly(int socket, std::uint8_t *bytes, std::size_t count, Clock::time
   return true;
 }
 
-void appendBE32(Bytes &bytes, std::int32_t value) {
-  std::uint8_t field[4];
-  keldbc::storeBE32(field, static_cast<std::uint32_t>(value));
-  bytes.insert(bytes.end(), field, field + 4);
-}
-
 } // namespace
 
 std::string RawReply::sqlState() const {
-  if (message.size() < 18)
+  using keldbc::errorReply::kSqlState, keldbc::errorReply::kSqlStateLength;
+  if (!reader().has(kSqlState, kSqlStateLength + 1))
     return {};
-  return std::string(reinterpret_cast<const char *>(message.data() + 12), 5);
+  return std::string(reinterpret_cast<const char *>(message.data() + kSqlState), kSqlStateLength);
 }
 
-std::string RawReply::text() const {
-  if (message.size() <= 18)
-    return {};
-  const auto *start = reinterpret_cast<const char *>(message.data() + 18);
-  return std::string(start, strnlen(start, message.size() - 18));
+std::string RawReply::textAt(std::size_t offset) const {
+  char text[keldbc::kMaxReplySize];
+  reader().text(offset, text, sizeof text);
+  return text;
 }
+
+std::string RawReply::text() const { return textAt(keldbc::errorReply::kMessage); }
 
 RawClient::~RawClient() { disconnect(); }
 
@@ -94,34 +91,27 @@ bool RawClient::send(std::uint16_t opcode, const Bytes &body) {
 }
 
 Bytes RawClient::encode(std::uint16_t opcode, const Bytes &body) {
-  Bytes message(8 + body.size());
-  std::copy(body.begin(), body.end(), message.begin() + 8);
-  ++requestId_;
-  keldbc::setHeaderField(message.data(), keldbc::offset::kLength,
-                         static_cast<std::uint16_t>(message.size()));
-  keldbc::setHeaderField(message.data(), keldbc::offset::kRequestId, requestId_);
-  keldbc::setHeaderField(message.data(), keldbc::offset::kOpcode, opcode);
-  keldbc::toWireForm(message.data());
-  return message;
+  return kel::wire::wireRequest(opcode, ++requestId_, body);
 }
 
 bool RawClient::receive(RawReply *reply, int timeoutMs) {
   const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-  std::uint8_t header[6];
-  if (!readExactly(socket_, header, 6, deadline))
+  using namespace keldbc;
+  std::uint8_t clear[offset::kScrambled];
+  if (!readExactly(socket_, clear, sizeof clear, deadline))
     return false;
-  const std::uint16_t length = keldbc::loadBE16(header + 2);
-  if (keldbc::loadBE16(header) != keldbc::kMagic || length < keldbc::kMinReplySize ||
-      length > keldbc::kMaxReplySize)
+  const std::uint16_t length = loadBE16(clear + offset::kLength);
+  if (loadBE16(clear + offset::kMagic) != kMagic || length < kMinReplySize ||
+      length > kMaxReplySize)
     return false;
-  reply->message.assign(header, header + 6);
+  reply->message.assign(clear, clear + sizeof clear);
   reply->message.resize(length);
-  if (!readExactly(socket_, reply->message.data() + 6, length - 6u, deadline))
+  if (!readExactly(socket_, reply->message.data() + sizeof clear, length - sizeof clear, deadline))
     return false;
-  keldbc::toHostForm(reply->message.data(), length);
-  reply->requestId = keldbc::headerField(reply->message.data(), keldbc::offset::kRequestId);
-  reply->kind = keldbc::headerField(reply->message.data(), keldbc::offset::kOpcode);
-  reply->value = static_cast<std::int32_t>(keldbc::loadBE32(reply->message.data() + 8));
+  toHostForm(reply->message.data(), length);
+  reply->requestId = headerField(reply->message.data(), offset::kRequestId);
+  reply->kind = headerField(reply->message.data(), offset::kOpcode);
+  reply->value = reply->reader().value();
   return true;
 }
 
@@ -158,29 +148,10 @@ bool RawClient::closedByServer(int timeoutMs) {
   return false;
 }
 
-Bytes loginBody(bool loginFlag, bool recordMode, const std::string &database,
-                const std::string &location, const std::string &user, const std::string &password) {
-  Bytes body = {static_cast<std::uint8_t>(loginFlag), static_cast<std::uint8_t>(recordMode)};
-  for (const std::string *text : {&database, &location, &user, &password}) {
-    body.insert(body.end(), text->begin(), text->end());
-    body.push_back(0);
-  }
-  body.push_back(0); // the spare byte
-  return body;
-}
-
-Bytes numbersBody(std::initializer_list<std::int32_t> numbers) {
-  Bytes body;
-  for (std::int32_t number : numbers)
-    appendBE32(body, number);
-  return body;
-}
-
-Bytes textBody(std::int32_t statementId, const std::string &text) {
-  Bytes body = numbersBody({statementId});
-  body.insert(body.end(), text.begin(), text.end());
-  body.insert(body.end(), {0, 0, 0, 0}); // terminator and three spare bytes
-  return body;
+RawExchange logInAsTester(RawClient &client, int port) {
+  if (!client.connect(port))
+    return {};
+  return client.call(keldbc::DBC_CONNECT, loginBody(true, false, "db1", "here", kUser, kPassword));
 }
 
 std::int32_t createStatement(RawClient &client) {

@@ -3,13 +3,18 @@
 #ifndef KELSERVER_TEST_RAW_CLIENT_H
 #define KELSERVER_TEST_RAW_CLIENT_H
 
+#include "wire_messages.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace kelserver::test {
 
-using Bytes = std::vector<std::uint8_t>;
+using kel::wire::Bytes;
+using kel::wire::loginBody;
+using kel::wire::numbersBody;
+using kel::wire::textBody;
 
 struct RawReply {
   std::uint16_t requestId = 0;
@@ -17,7 +22,13 @@ struct RawReply {
   std::int32_t value = 0;
   Bytes message; // the whole reply in host form; value and payload big-endian
 
-  // Error replies: the SQLSTATE at 12 and the text from 18.
+  // Bounded reading of the fields of message.
+  keldbc::MessageReader reader() const {
+    return keldbc::MessageReader(message.data(), message.size());
+  }
+  // The terminated text at offset, cut at the reply's end.
+  std::string textAt(std::size_t offset) const;
+  // Error replies: the SQLSTATE and the text.
   std::string sqlState() const;
   std::string text() const;
 };
@@ -62,11 +73,10 @@ private:
   std::uint16_t requestId_ = 700;
 };
 
-// Request bodies (from byte 8).
-Bytes loginBody(bool loginFlag, bool recordMode, const std::string &database,
-                const std::string &location, const std::string &user, const std::string &password);
-Bytes numbersBody(std::initializer_list<std::int32_t> numbers);
-Bytes textBody(std::int32_t statementId, const std::string &text);
+// Connects client to 127.0.0.1:port and logs in as the test user to db1,
+// creating it on first use; the exchange is incomplete when the connection
+// or the login's replies fail.
+RawExchange logInAsTester(RawClient &client, int port);
 
 // A logged-in raw client's common steps.
 std::int32_t createStatement(RawClient &client);

@@ -1,7 +1,7 @@
 // Statements over an in-memory database: catalog commands exactly as the
 // client library sends them, parameters, counts and descriptions.
 #include "catalog.h"
-#include "frame.h"
+#include "messages.h"
 #include "statement.h"
 
 #include <sqlite3.h>

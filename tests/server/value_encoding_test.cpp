@@ -1,11 +1,14 @@
 // SQLite values as value replies carry them.
 #include "value_encoding.h"
 
+#include "wire_values.h"
+
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace kelserver {
 namespace {
@@ -56,31 +59,19 @@ TEST_F(ValueEncoding, PresentValuesTakeTheirColumnsFormOrTheirOwn) {
     std::string bytes;
   } cases[] = {
       {"INTEGER", "7", 4, "00000007"},
-      {"INTEGER", "-2", 4, "FFFFFFFE"},
       {"INTEGER", "5000000000", 2, textHex("5000000000")},
-      {"SMALLINT", "-2", 5, "FFFE"},
       {"SMALLINT", "70000", 4, "00011170"},
-      {"TINYINT", "-6", -6, "FA"},
       {"BOOLEAN", "5", -6, "01"},
       {"BOOLEAN", "0", -6, "00"},
-      {"DOUBLE", "1.0", 8, "3FF0000000000000"},
-      {"FLOAT", "-2", 6, "C000000000000000"},
-      {"REAL", "1.5", 7, "3FC00000"},
-      {"DECIMAL(9,2)", "12.5", 3, textHex("12.50")},
-      {"NUMERIC", "42", 2, textHex("42")},
       // A declared scale holds for integers as for reals.
       {"NUMERIC(8,2)", "0", 2, textHex("0.00")},
       {"DECIMAL(9,2)", "-7", 3, textHex("-7.00")},
       {"DECIMAL(10,3)", "12", 3, textHex("12.000")},
       {"NUMERIC(8,2)", "0.0", 2, textHex("0.00")},
       {"NUMERIC(5,0)", "12", 2, textHex("12")},
-      {"DATE", "'2024-02-29'", 9, "07E80002001D"},
       {"DATE", "'soon'", 12, textHex("soon")},
-      {"TIME", "'13:45:07'", 10, "000D002D0007"},
       {"TIME", "'2024-02-29 13:45:07.250'", 10, "000D002D0007"},
       {"TIMESTAMP", "'2024-02-29 13:45:07'", 12, textHex("2024-02-29 13:45:07")},
-      {"VARCHAR(10)", "'abc'", 12, textHex("abc")},
-      {"CHAR(3)", "'abc'", 1, textHex("abc")},
       {"BLOB", "x'01AB'", 12, textHex("01AB")},
       {"", "2.5", 8, "4004000000000000"},
       {"", "'x'", 12, textHex("x")},
@@ -91,6 +82,14 @@ TEST_F(ValueEncoding, PresentValuesTakeTheirColumnsFormOrTheirOwn) {
     EXPECT_TRUE(value.present);
     EXPECT_EQ(value.sqlType, c.sqlType);
     EXPECT_EQ(hex(value), c.bytes);
+  }
+  // The values whose wire form the client's tests decode.
+  for (const kel::wire::WireValue &v : kel::wire::wireValues()) {
+    SCOPED_TRACE(std::string(v.declared) + " " + v.expression);
+    const EncodedValue value = encode(v.declared, v.expression);
+    EXPECT_TRUE(value.present);
+    EXPECT_EQ(value.sqlType, v.sqlType);
+    EXPECT_EQ(std::vector<std::uint8_t>(value.bytes, value.bytes + value.size), v.wire);
   }
 }
 

@@ -2,7 +2,7 @@
 // frames and scrambles with the library's own frame code.
 #include "fake_peer.h"
 
-#include "frame.h"
+#include "messages.h"
 
 #include <chrono>
 #include <cstring>
@@ -37,19 +37,6 @@ std::string ReceivedRequest::text(std::size_t offset) const {
 Bytes ReceivedRequest::from(std::size_t offset) const {
   return offset < bytes.size() ? Bytes(bytes.begin() + static_cast<long>(offset), bytes.end())
                                : Bytes{};
-}
-
-Bytes wireReply(std::uint16_t kind, std::uint16_t requestId, std::int32_t value,
-                const Bytes &payload) {
-  Bytes message(kHeaderSize + payload.size());
-  setHeaderField(message.data(), offset::kLength, static_cast<std::uint16_t>(message.size()));
-  setHeaderField(message.data(), offset::kRequestId, requestId);
-  setHeaderField(message.data(), offset::kOpcode, kind);
-  storeBE32(message.data() + offset::kValue, static_cast<std::uint32_t>(value));
-  if (!payload.empty())
-    std::memcpy(message.data() + kHeaderSize, payload.data(), payload.size());
-  toWireForm(message.data());
-  return message;
 }
 
 Step receive() {

@@ -13,6 +13,7 @@
 #define KEL_TEST_FAKE_PEER_H
 
 #include "loopback.h"
+#include "wire_messages.h"
 
 #include <atomic>
 #include <cstdint>
@@ -36,7 +37,7 @@ struct ReceivedRequest {
   std::uint16_t opcode = 0;
   Bytes bytes; // the whole Message, host form
 
-  std::int32_t value() const { return int32At(8); }
+  std::int32_t value() const { return int32At(keldbc::offset::kValue); }
   std::int32_t int32At(std::size_t offset) const;
   // The zero-terminated text at offset (cut at the Message's end).
   std::string text(std::size_t offset) const;
@@ -56,9 +57,7 @@ struct PeerSession {
 using Step = std::function<bool(PeerSession &)>;
 using Script = std::vector<Step>;
 
-// Builds a reply in its wire form.
-Bytes wireReply(std::uint16_t kind, std::uint16_t requestId, std::int32_t value,
-                const Bytes &payload = {});
+using kel::wire::wireReply;
 
 // ---- Steps ----------------------------------------------------------------
 // Reads one whole request and records it (ends the script if none comes

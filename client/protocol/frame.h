@@ -1,4 +1,4 @@
-// frame.h - the Message frame shared by the library and the server.
+// frame.h - the Message frame: header, byte order and scrambling.
 //
 // Every Message starts with a 12-byte header; multi-byte fields travel in
 // network byte order (most significant byte first):
@@ -23,53 +23,19 @@ namespace keldbc {
 
 constexpr std::uint16_t kMagic = 0x0DBC;
 constexpr std::size_t kHeaderSize = 12;
-constexpr std::size_t kMinRequestSize = 8;
-constexpr std::size_t kMaxRequestSize = 4096;
-constexpr std::size_t kMinReplySize = 12;
-constexpr std::size_t kMaxReplySize = 1024;
+// A request has at least its first four fields; a reply the whole header.
+constexpr std::size_t kMinRequestSize = 8, kMaxRequestSize = 4096;
+constexpr std::size_t kMinReplySize = kHeaderSize, kMaxReplySize = 1024;
 // Every export builds its request and receives its replies in one buffer of
 // this size.
 constexpr std::size_t kMessageBufferSize = 4096;
 
+// The header's fields; scrambling starts at the opcode.
 namespace offset {
-constexpr std::size_t kMagic = 0;
-constexpr std::size_t kLength = 2;
-constexpr std::size_t kRequestId = 4;
-constexpr std::size_t kOpcode = 6;
-constexpr std::size_t kValue = 8;
-constexpr std::size_t kPayload = 12;
-// Where scrambling starts: opcode onwards.
-constexpr std::size_t kScrambled = 6;
+constexpr std::size_t kMagic = 0, kLength = 2, kRequestId = 4, kOpcode = 6, kValue = 8;
+constexpr std::size_t kPayload = kHeaderSize;
+constexpr std::size_t kScrambled = kOpcode;
 } // namespace offset
-
-enum Opcode : std::uint16_t {
-  DBC_CONNECT = 16,
-  DBC_CREATE_STM = 32,
-  DBC_DELETE_STM = 48,
-  DBC_CLOSE_CURSOR = 64,
-  DBC_SET_CURSOR_NAME = 80,
-  DBC_GET_CURSOR_NAME = 96,
-  DBC_PREPARE = 112,
-  DBC_EXECUTE = 128,
-  DBC_EXEC_DIRECT = 144,
-  DBC_BIND_PARAM = 152,
-  DBC_ROW_COUNT = 176,
-  DBC_COL_COUNT = 192,
-  DBC_GET_COL_ATTR = 208,
-  DBC_CURSOR_NEXT = 224,
-  DBC_GET_VALUE = 240,
-};
-
-enum ReplyKind : std::uint16_t {
-  REPLY_ERROR = 0, // error record: native code in value, SQLSTATE at 12, text at 18
-  REPLY_DONE = 1,  // final reply; value and payload carry the result
-};
-
-// Error reply layout, from the start of the Message.
-namespace errorReply {
-constexpr std::size_t kSqlState = 12; // zero-terminated; five characters and the zero at 17
-constexpr std::size_t kMessage = 18;  // zero-terminated text
-} // namespace errorReply
 
 // XORs count bytes in place with the scrambling key, from key position 0.
 // Applying it twice restores the bytes; count <= 0 changes nothing.

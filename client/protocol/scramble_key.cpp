@@ -1,4 +1,4 @@
-// scramble_key.cpp - the scrambling key. The server links this same file:
+// scramble_key.cpp - the scrambling key. Every peer links this same file:
 // both ends must hold the same 200 characters.
 #include "scramble_key.h"
 
