@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The system in one command: installs what building and running need,
-# builds kelserver and kelsql, creates the sample database from
-# tools/sample/sample.sql in a fresh data directory, starts kelserver on
-# 127.0.0.1 with the user "demo" (password "demo"), and opens kelsql on the
+# builds kelserver, kelsql and the ODBC driver kelodbc, creates the sample
+# database from tools/sample/sample.sql in a fresh data directory, starts
+# kelserver on 127.0.0.1 with the user "demo" (password "demo"), registers
+# the driver and the DSN "kelsample" for unixODBC in files of the build
+# directory (printing the isql line that opens it), and opens kelsql on the
 # database "sample". On a terminal kelsql is interactive; otherwise it runs
 # tools/sample/tour.sql and exits. kelserver is stopped either way.
 #
@@ -21,11 +23,14 @@ say() { printf '==== %s\n' "$*" >&2; }
 say "installing what is missing"
 "$root/scripts/install-deps.sh" --run
 
-say "building kelserver and kelsql"
+targets=(kelserver kelsql)
+[ -f "$root/odbc/CMakeLists.txt" ] && targets+=(kelodbc)
+say "building ${targets[*]}"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKEL_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target kelserver kelsql >/dev/null
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" >/dev/null
 kelserver=$build/server/kelserver
 kelsql=$build/tools/kelsql/kelsql
+kelodbc=$build/odbc/libkelodbc.so
 
 say "starting kelserver"
 rm -rf "$data"
@@ -82,6 +87,18 @@ export KELSQL_SERVER=127.0.0.1:$port KELSQL_USER=demo KELSQL_PASSWORD=demo \
 say "creating the sample database"
 "$kelsql" --create -f "$root/tools/sample/sample.sql" >/dev/null
 
+# The driver "KEL" and the DSN "kelsample" for unixODBC, from the templates,
+# in files of the build directory that ODBCSYSINI and ODBCINI name.
+if [ -f "$kelodbc" ]; then
+  odbc=$build/odbc-registration
+  mkdir -p "$odbc"
+  sed "s|@DRIVER@|$kelodbc|" "$root/scripts/odbc/odbcinst.ini.in" >"$odbc/odbcinst.ini"
+  sed -e "s|@DSN@|kelsample|" -e "s|@SERVER@|127.0.0.1:$port|" -e "s|@DATABASE@|sample|g" \
+    "$root/scripts/odbc/odbc.ini.in" >"$odbc/odbc.ini"
+  say "the sample database over ODBC while kelserver runs (from another terminal):"
+  printf '    ODBCSYSINI=%s ODBCINI=%s isql -v kelsample demo demo\n' "$odbc" "$odbc/odbc.ini" >&2
+fi
+
 status=0
 if [ -t 0 ]; then
   say "kelsql on the sample database; \\q or Ctrl-D leaves and stops kelserver"
@@ -89,6 +106,11 @@ if [ -t 0 ]; then
 else
   say "a short tour of the sample database"
   "$kelsql" --echo -f "$root/tools/sample/tour.sql" || status=$?
+  if [ -n "${odbc:-}" ]; then
+    say "the same database through the ODBC driver: isql, the tables and a count"
+    printf 'help\nSELECT count(*) AS orders FROM orders\n' |
+      ODBCSYSINI=$odbc ODBCINI=$odbc/odbc.ini timeout 60 isql -v -b kelsample demo demo || status=$?
+  fi
 fi
 say "stopping kelserver"
 stop_server
