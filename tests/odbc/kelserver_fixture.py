@@ -48,6 +48,15 @@ def _accepts(port):
             return False
 
 
+def unused_even_port():
+    """An even port from 2000 to 4998 on which nothing listens right now."""
+    for _ in range(100):
+        port = random.randrange(1000, 2500) * 2
+        if _port_is_free(port):
+            return port
+    raise RuntimeError("no free even port")
+
+
 def required_path(variable):
     path = os.environ.get(variable)
     if not path or not os.path.exists(path):

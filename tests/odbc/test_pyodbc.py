@@ -69,7 +69,7 @@ def test_a_wrong_password_is_refused_with_28000(server, registration):
      "08004"),
 ], ids=["no server", "missing database"])
 def test_failed_connects_raise_their_sqlstate(server, registration, text, state):
-    free = server.port + 2 if kel._port_is_free(server.port + 2) else server.port + 4
+    free = kel.unused_even_port()
     with pytest.raises(pyodbc.Error) as refused:
         pyodbc.connect(text.format(free=free, address=server.address, user=kel.USER,
                                    password=kel.PASSWORD), autocommit=True)
