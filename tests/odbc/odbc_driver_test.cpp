@@ -30,6 +30,32 @@ OdbcApi driverManagerApi() {
   return api;
 }
 
+// The driver "KEL" in an odbcinst.ini of the process's own, which unixODBC
+// finds through ODBCSYSINI. Made once: unixODBC keeps the first directory
+// it was shown for the rest of the process.
+struct Registration {
+  std::string directory;
+  bool ready = false;
+  Registration() {
+    char pattern[] = "/tmp/kelodbc-test-XXXXXX";
+    if (!mkdtemp(pattern))
+      return;
+    directory = pattern;
+    std::ofstream(directory + "/odbcinst.ini") << "[KEL]\nDriver=" << KELODBC_DRIVER_PATH << "\n";
+    ready = setenv("ODBCSYSINI", directory.c_str(), 1) == 0 &&
+            setenv("ODBCINI", (directory + "/odbc.ini").c_str(), 1) == 0;
+  }
+  ~Registration() {
+    if (!directory.empty())
+      [[maybe_unused]] const int ignored = std::system(("rm -rf '" + directory + "'").c_str());
+  }
+};
+
+const Registration &registration() {
+  static const Registration made;
+  return made;
+}
+
 class OdbcScenarioTest : public testing::TestWithParam<std::tuple<OdbcScenario, Route>> {
 protected:
   void SetUp() override {
@@ -37,11 +63,7 @@ protected:
     target_ = {"", "127.0.0.1:" + std::to_string(server_.port()), kelserver::test::kUser,
                kelserver::test::kPassword, "odbcdb"};
     if (std::get<1>(GetParam()) == Route::DriverManager) {
-      // unixODBC finds "KEL" through ODBCSYSINI, read at each connect.
-      std::ofstream(server_.dataDir() + "/odbcinst.ini")
-          << "[KEL]\nDriver=" << KELODBC_DRIVER_PATH << "\n";
-      setenv("ODBCSYSINI", server_.dataDir().c_str(), 1);
-      setenv("ODBCINI", (server_.dataDir() + "/odbc.ini").c_str(), 1);
+      ASSERT_TRUE(registration().ready);
       target_.driver = "DRIVER={KEL};";
       api_ = driverManagerApi();
     } else {
