@@ -1,0 +1,76 @@
+// What every entry point does first and last: take the driver lock, check
+// the handle, clear its diagnostics, run, turn warnings into
+// SQL_SUCCESS_WITH_INFO, and keep exceptions inside.
+#ifndef KELODBC_ENTRY_H
+#define KELODBC_ENTRY_H
+
+#include "handles.h"
+#include "library_gate.h"
+
+#include <mutex>
+#include <new>
+#include <string>
+
+namespace kelodbc {
+
+inline SQLRETURN finishCall(Diagnostics &diag, SQLRETURN rc) {
+  if (rc == SQL_SUCCESS && !diag.records.empty())
+    rc = SQL_SUCCESS_WITH_INFO;
+  diag.returnCode = rc;
+  return rc;
+}
+
+template <typename Record, typename F>
+SQLRETURN runEntry(Record *record, F f) {
+  if (record == nullptr)
+    return SQL_INVALID_HANDLE;
+  clearDiagnostics(record->diag);
+  SQLRETURN rc;
+  try {
+    rc = f(*record);
+  } catch (const std::bad_alloc &) {
+    record->diag.records.clear();
+    addDiag(record->diag, "HY001");
+    rc = SQL_ERROR;
+  } catch (...) {
+    addDiag(record->diag, "HY000", "Unexpected internal failure");
+    rc = SQL_ERROR;
+  }
+  return finishCall(record->diag, rc);
+}
+
+template <typename F> SQLRETURN withEnv(SQLHANDLE handle, F f) {
+  std::lock_guard<std::recursive_mutex> guard(driverLock());
+  return runEntry(toEnv(handle), f);
+}
+template <typename F> SQLRETURN withDbc(SQLHANDLE handle, F f) {
+  std::lock_guard<std::recursive_mutex> guard(driverLock());
+  return runEntry(toDbc(handle), f);
+}
+template <typename F> SQLRETURN withStmt(SQLHANDLE handle, F f) {
+  std::lock_guard<std::recursive_mutex> guard(driverLock());
+  return runEntry(toStmt(handle), f);
+}
+template <typename F> SQLRETURN withDesc(SQLHANDLE handle, F f) {
+  std::lock_guard<std::recursive_mutex> guard(driverLock());
+  return runEntry(toDesc(handle), f);
+}
+
+// An application's input text: length SQL_NTS for a terminated one. False
+// with HY090 for another negative length, HY009 for a null text with a
+// length.
+bool inputText(Diagnostics &diag, const SQLCHAR *text, SQLINTEGER length, std::string &out);
+
+// Copies text to an application's buffer of bufferLength bytes, cut and
+// terminated, with the full length in *outLength (when given). Adds 01004
+// when cut. Returns false for a negative bufferLength (HY090).
+bool outputText(Diagnostics &diag, const std::string &text, SQLCHAR *buffer,
+                SQLLEN bufferLength, SQLLEN *outLength);
+bool outputText(Diagnostics &diag, const std::string &text, SQLCHAR *buffer,
+                SQLSMALLINT bufferLength, SQLSMALLINT *outLength);
+bool outputText(Diagnostics &diag, const std::string &text, SQLPOINTER buffer,
+                SQLINTEGER bufferLength, SQLINTEGER *outLength);
+
+} // namespace kelodbc
+
+#endif
