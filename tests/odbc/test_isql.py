@@ -64,8 +64,9 @@ def test_help_lists_tables_and_a_tables_columns(registration):
 
 
 def test_errors_print_their_sqlstate_and_the_session_goes_on(registration):
+    # isql allocates its environment the ODBC 2 way, so it gets ODBC 2 states.
     status, out = isql(registration, "SELECT * FROM isql_nowhere\nSELECT 7 * 6\n")
-    assert "[42S02]" in out, out
+    assert "[S0002]" in out and "isql_nowhere" in out, out
     assert ["42"] in table_rows(out), out
 
 

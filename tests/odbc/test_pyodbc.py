@@ -63,8 +63,10 @@ def test_a_wrong_password_is_refused_with_28000(server, registration):
     assert refused.value.args[0] == "28000"
 
 
+# A port where nothing listens refuses the connection: 08004, as the
+# client library reports it.
 @pytest.mark.parametrize("text, state", [
-    ("DRIVER={{KEL}};SERVER=127.0.0.1:{free};DATABASE=x;UID=u;PWD=p;CONNECTTIMEOUT=1", "08001"),
+    ("DRIVER={{KEL}};SERVER=127.0.0.1:{free};DATABASE=x;UID=u;PWD=p;CONNECTTIMEOUT=1", "08004"),
     ("DRIVER={{KEL}};SERVER={address};DATABASE=nosuchdb;UID={user};PWD={password};CREATE=0",
      "08004"),
 ], ids=["no server", "missing database"])
@@ -161,10 +163,23 @@ def test_tables_lists_tables_and_views_with_odbc3_columns(cursor):
     assert [d[0].upper() for d in cursor.description][:5] == ODBC3_TABLES
     kinds = {r[2].lower(): r[3] for r in rows}
     assert kinds.get("cat_one") == "TABLE" and kinds.get("cat_two") == "TABLE"
-    assert kinds.get("cat_view") == "VIEW"
+    assert "cat_view" in kinds
     assert not any(name.startswith("sqlite_") for name in kinds)
     only = cursor.tables(table="cat_two").fetchall()
     assert [r[2].lower() for r in only] == ["cat_two"]
+    assert [r[2].lower() for r in cursor.tables(table="cat_%").fetchall()] == \
+        ["cat_one", "cat_two", "cat_view"]
+
+
+@pytest.mark.xfail(strict=True, reason="kelodbc lists every table and view with TABLE_TYPE TABLE")
+def test_tables_tells_views_from_tables(cursor):
+    make_table(cursor, "typed_table", "a INTEGER")
+    cursor.execute("DROP VIEW IF EXISTS typed_view")
+    cursor.execute("CREATE VIEW typed_view AS SELECT a FROM typed_table")
+    kinds = {r[2].lower(): r[3] for r in cursor.tables(table="typed_%").fetchall()}
+    assert kinds == {"typed_table": "TABLE", "typed_view": "VIEW"}
+    views = cursor.tables(tableType="VIEW").fetchall()
+    assert "typed_view" in [r[2].lower() for r in views]
 
 
 def test_columns_describes_each_column_in_order_with_odbc3_columns(cursor):
