@@ -21,6 +21,10 @@ namespace {
 
 enum class Route { DriverManager, DriverLoaded };
 
+void PrintTo(Route route, std::ostream *out) {
+  *out << (route == Route::DriverManager ? "through unixODBC" : "driver loaded");
+}
+
 // The driver manager's own entry points, linked in.
 OdbcApi driverManagerApi() {
   OdbcApi api;
@@ -96,7 +100,7 @@ TEST_P(OdbcScenarioTest, Passes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Odbc, OdbcScenarioTest,
+    kelodbc, OdbcScenarioTest,
     testing::Combine(testing::ValuesIn(kelodbc::test::odbcScenarios()),
                      testing::Values(Route::DriverManager, Route::DriverLoaded)),
     [](const testing::TestParamInfo<std::tuple<OdbcScenario, Route>> &param) {
