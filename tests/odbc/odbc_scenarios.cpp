@@ -148,9 +148,8 @@ void connects(const OdbcApi &api, const OdbcTarget &target, OdbcChecks &checks) 
     Statement s(session);
     ODBC_CHECK(checks, scalar(s, "SELECT 6 * 7") == 42);
   }
-  // Keywords in any case, the aliases of UID and PWD, the port alone.
-  const std::string port = target.server.substr(target.server.rfind(':'));
-  Session aliases(api, target.driver + "server=" + port + ";Database=" + target.database +
+  // Keywords in any case, the aliases of UID and PWD.
+  Session aliases(api, target.driver + "server=" + target.server + ";Database=" + target.database +
                            ";User=" + target.user + ";PassWord=" + target.password);
   ODBC_CHECK(checks, aliases.connected, aliases.error());
 

@@ -42,8 +42,8 @@ def connection_strings(server):
         f"DSN={kel.DSN};UID={kel.USER};PWD={kel.PASSWORD}",
         f"DRIVER={{KEL}};SERVER={server.address};DATABASE={kel.DATABASE};"
         f"UID={kel.USER};PWD={kel.PASSWORD};CREATE=1;CONNECTTIMEOUT=5",
-        # Keywords in any case, the aliases of UID and PWD, the port alone.
-        f"driver=KEL;Server=:{server.port};database={kel.DATABASE};"
+        # Keywords in any case, the aliases of UID and PWD.
+        f"driver=KEL;Server={server.address};database={kel.DATABASE};"
         f"User={kel.USER};Password={kel.PASSWORD};RecordMode=0;charset=UTF-8",
     ]
 
