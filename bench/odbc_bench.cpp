@@ -31,7 +31,7 @@ namespace {
 
 constexpr int kRows = 20000;
 constexpr int kColumns = 4;
-constexpr int kRuns = 5;
+constexpr int kRuns = 7;
 const char *const kSelect = "SELECT A, B, C, D FROM T";
 
 double secondsSince(Clock::time_point start) {
@@ -204,13 +204,26 @@ int main(int argc, char **argv) {
               "VARCHAR, DOUBLE, DATE), pinned to one CPU\n", kRows, kColumns);
   std::printf("   %s\n", machineLine().c_str());
   std::printf("   keldbc: KelDBC_CursorNext per row, KelDBC_GetValue per value; ODBC: SQLFetch per "
-              "row, SQLGetData per value; median of %d runs, interleaved\n", kRuns);
+              "row, SQLGetData per value; median of %d runs each, interleaved in rotating order\n", kRuns);
   std::vector<double> lib, drv, dm;
-  for (int run = 0; run < kRuns; ++run) {
-    lib.push_back(libraryPerValue(server));
-    drv.push_back(odbcPerValue(direct, keywords));
-    dm.push_back(odbcPerValue(managed, "DRIVER={KEL};" + keywords));
-  }
+  // One pass of each route unrecorded first: the server's first reads of
+  // the table and the driver's first load cost more than the rest. Then each
+  // run measures the three in another order, so that nothing gains from
+  // always coming first or last.
+  libraryPerValue(server);
+  odbcPerValue(direct, keywords);
+  odbcPerValue(managed, "DRIVER={KEL};" + keywords);
+  for (int run = 0; run < kRuns * 3; ++run)
+    switch ((run + run / 3) % 3) {
+    case 0:
+      lib.push_back(libraryPerValue(server));
+      break;
+    case 1:
+      drv.push_back(odbcPerValue(direct, keywords));
+      break;
+    default:
+      dm.push_back(odbcPerValue(managed, "DRIVER={KEL};" + keywords));
+    }
   const double base = median(lib);
   std::printf("   %-34s %12s %10s\n", "route", "us/value", "ratio");
   std::printf("   %-34s %12.2f %10.3f\n", "keldbc directly (baseline)", base * 1e6, 1.0);
