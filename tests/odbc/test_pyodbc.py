@@ -303,3 +303,49 @@ def test_two_threads_on_two_connections_at_once(connect):
     assert failures == []
     for t in range(2):
         assert [(r.n, r.label) for r in results[t]] == [(n, f"t{t} row {n}") for n in range(150)]
+
+
+# ---- several statements, arrays of parameters, a lost server -----------------
+
+def test_two_cursors_on_one_connection_read_in_turns(connect):
+    c = connect()
+    setup = c.cursor()
+    make_table(setup, "turns", "n INTEGER")
+    setup.executemany("INSERT INTO turns VALUES (?)", [(n,) for n in range(6)])
+    up, down = c.cursor(), c.cursor()
+    up.execute("SELECT n FROM turns ORDER BY n")
+    down.execute("SELECT n FROM turns ORDER BY n DESC")
+    seen = []
+    for _ in range(6):
+        seen.append((up.fetchone()[0], down.fetchone()[0]))
+    assert seen == [(n, 5 - n) for n in range(6)]
+    assert up.fetchone() is None and down.fetchone() is None
+
+
+def test_fast_executemany_binds_arrays_of_parameters(cursor):
+    make_table(cursor, "arrays", "n INTEGER, label VARCHAR(20), at DATE")
+    rows = [(n, f"label {n}", datetime.date(2020, 1, 1) + datetime.timedelta(days=n))
+            for n in range(40)]
+    cursor.fast_executemany = True
+    cursor.executemany("INSERT INTO arrays VALUES (?, ?, ?)", rows)
+    cursor.fast_executemany = False
+    got = cursor.execute("SELECT n, label, at FROM arrays ORDER BY n").fetchall()
+    assert [tuple(r) for r in got] == rows
+
+
+def test_a_lost_server_raises_08S01_at_once(registration):
+    own = kel.KelServer()
+    try:
+        c = pyodbc.connect(f"DRIVER={{KEL}};SERVER={own.address};DATABASE=lost;UID={kel.USER};"
+                           f"PWD={kel.PASSWORD};CREATE=1;RECEIVETIMEOUT=20", autocommit=True)
+        cursor = c.cursor()
+        assert cursor.execute("SELECT 1").fetchone()[0] == 1
+        own.process.kill()
+        own.process.wait(timeout=10)
+        for _ in range(2):  # and again: the connection stays failed, nothing hangs
+            with pytest.raises(pyodbc.Error) as lost:
+                cursor.execute("SELECT 1").fetchone()
+            assert lost.value.args[0] == "08S01"
+        c.close()
+    finally:
+        own.close()
