@@ -2,6 +2,7 @@
 
 #include "entry.h"
 #include "param_text.h"
+#include "result_fields.h"
 #include "statement_run.h"
 
 #include <cstring>
@@ -124,7 +125,11 @@ SQLRETURN fetchRowset(Stmt &s) {
   return anyInfo ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
 }
 
-SQLRETURN colAttribute(Stmt &s, SQLUSMALLINT column, SQLUSMALLINT field, SQLPOINTER text,
+} // namespace
+
+namespace kelodbc {
+
+SQLRETURN columnField(Stmt &s, SQLUSMALLINT column, SQLUSMALLINT field, SQLPOINTER text,
                        SQLSMALLINT bufferLength, SQLSMALLINT *textLength, SQLLEN *number) {
   if (field == SQL_DESC_COUNT || field == SQL_COLUMN_COUNT) {
     if (s.state == Stmt::State::NeedData || !hasResult(s))
@@ -194,7 +199,7 @@ SQLRETURN colAttribute(Stmt &s, SQLUSMALLINT column, SQLUSMALLINT field, SQLPOIN
   }
 }
 
-} // namespace
+} // namespace kelodbc
 
 extern "C" {
 
@@ -235,7 +240,7 @@ SQLRETURN SQL_API SQLColAttribute(SQLHSTMT statementHandle, SQLUSMALLINT columnN
                                   NumericAttribute numericAttribute) {
   return withStmt(statementHandle, [&](Stmt &s) {
     SQLLEN number = 0;
-    SQLRETURN rc = colAttribute(s, columnNumber, fieldIdentifier, characterAttribute, bufferLength,
+    SQLRETURN rc = columnField(s, columnNumber, fieldIdentifier, characterAttribute, bufferLength,
                                 stringLength, &number);
     if (numericAttribute != nullptr && (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO))
       std::memcpy(numericAttribute, &number, sizeof number);

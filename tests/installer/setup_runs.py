@@ -210,6 +210,8 @@ class SetupRun(unittest.TestCase):
         self.assertCopied(directory, DRIVER_FILES)
         self.assertEqual(read_bytes(os.path.join(directory, "keldbc.dll")),
                          read_bytes(ARGS.keldbc), "keldbc.dll is not the library built here")
+        self.assertEqual(read_bytes(os.path.join(directory, "kelodbc.dll")),
+                         read_bytes(ARGS.kelodbc), "kelodbc.dll is not the driver built here")
 
 
 class FakeInstallerRuns(SetupRun):
@@ -407,6 +409,7 @@ def main():
     parser.add_argument("--distribution", required=True, help="the test distribution directory")
     parser.add_argument("--stand-ins", required=True, help="the stand-in DLLs")
     parser.add_argument("--keldbc", required=True, help="the keldbc.dll built here")
+    parser.add_argument("--kelodbc", required=True, help="the kelodbc.dll built here")
     parser.add_argument("--objdump", required=True, help="objdump for the target")
     parser.add_argument("--bits", type=int, choices=(32, 64), required=True)
     ARGS, rest = parser.parse_known_args()
