@@ -422,6 +422,68 @@ void transactions(const OdbcApi &api, const OdbcTarget &target, OdbcChecks &chec
   ODBC_CHECK(checks, scalar(o, "SELECT sum(a) FROM odbc_transactions") == 9);
 }
 
+// What isql and pyodbc ask about results and types before they read them.
+void describesResultsAndTypes(const OdbcApi &api, const OdbcTarget &target, OdbcChecks &checks) {
+  Session session(api, connectionString(target));
+  if (!ODBC_CHECK(checks, session.connected, session.error()))
+    return;
+  Statement s(session);
+  RUN_OK(checks, s, "DROP TABLE IF EXISTS odbc_described");
+  RUN_OK(checks, s, "CREATE TABLE odbc_described (id INTEGER, name VARCHAR(24), born DATE)");
+  RUN_OK(checks, s, "INSERT INTO odbc_described VALUES (1, 'one', '2001-01-01')");
+  if (!RUN_OK(checks, s, "SELECT id, name AS label, born FROM odbc_described"))
+    return;
+  const struct {
+    SQLUSMALLINT column;
+    const char *label;
+    SQLLEN displaySize;
+  } expected[] = {{1, "id", 11}, {2, "label", 24}, {3, "born", 10}};
+  for (const auto &e : expected) {
+    char label[64] = {};
+    SQLSMALLINT length = 0;
+    SQLLEN number = 0;
+    ODBC_CHECK(checks, succeeded(api.SQLColAttribute(s.handle, e.column, SQL_DESC_LABEL, label,
+                                                     sizeof label, &length, &number)) &&
+                           std::string(label) == e.label,
+               label);
+    number = 0;
+    ODBC_CHECK(checks, succeeded(api.SQLColAttribute(s.handle, e.column, SQL_DESC_DISPLAY_SIZE, nullptr, 0,
+                                                     nullptr, &number)) &&
+                           number == e.displaySize,
+               std::string(e.label) + " display size " + std::to_string(number));
+  }
+  SQLLEN isUnsigned = -1;
+  ODBC_CHECK(checks, succeeded(api.SQLColAttribute(s.handle, 1, SQL_DESC_UNSIGNED, nullptr, 0, nullptr,
+                                                   &isUnsigned)) &&
+                         isUnsigned == SQL_FALSE);
+  ODBC_CHECK(checks, succeeded(api.SQLFetch(s.handle)));
+  ODBC_CHECK(checks, succeeded(api.SQLCloseCursor(s.handle)), s.error());
+  // The same statement runs again once its cursor is closed.
+  ODBC_CHECK(checks, succeeded(api.SQLExecDirect(s.handle, text("SELECT count(*) FROM odbc_described"),
+                                                 SQL_NTS)),
+             s.error());
+  api.SQLFreeStmt(s.handle, SQL_CLOSE);
+
+  const struct {
+    SQLSMALLINT type;
+    const char *name;
+  } types[] = {{SQL_INTEGER, "INTEGER"}, {SQL_VARCHAR, "VARCHAR"}, {SQL_TYPE_DATE, "DATE"},
+               {SQL_TYPE_TIMESTAMP, "TIMESTAMP"}};
+  for (const auto &t : types) {
+    ODBC_CHECK(checks, succeeded(api.SQLGetTypeInfo(s.handle, t.type)), s.error());
+    int rows = 0;
+    bool named = false;
+    for (; rows < 20 && succeeded(api.SQLFetch(s.handle)); ++rows) {
+      SQLSMALLINT dataType = 0;
+      SQLLEN indicator = 0;
+      api.SQLGetData(s.handle, 2, SQL_C_SSHORT, &dataType, 0, &indicator);
+      named = named || (getText(api, s.handle, 1) == t.name && dataType == t.type);
+    }
+    ODBC_CHECK(checks, rows >= 1 && named, std::string(t.name) + ": " + std::to_string(rows) + " rows");
+    api.SQLFreeStmt(s.handle, SQL_CLOSE);
+  }
+}
+
 } // namespace
 
 const std::vector<OdbcScenario> &odbcScenarios() {
@@ -429,6 +491,7 @@ const std::vector<OdbcScenario> &odbcScenarios() {
       {"connects", connects},       {"values_of_every_type", valuesOfEveryType},
       {"bound_columns", boundColumns}, {"catalogs", catalogs},
       {"errors", errors},           {"transactions", transactions},
+      {"describes_results_and_types", describesResultsAndTypes},
   };
   return scenarios;
 }
