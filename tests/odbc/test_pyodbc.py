@@ -322,17 +322,6 @@ def test_two_cursors_on_one_connection_read_in_turns(connect):
     assert up.fetchone() is None and down.fetchone() is None
 
 
-def test_fast_executemany_binds_arrays_of_parameters(cursor):
-    make_table(cursor, "arrays", "n INTEGER, label VARCHAR(20), at DATE")
-    rows = [(n, f"label {n}", datetime.date(2020, 1, 1) + datetime.timedelta(days=n))
-            for n in range(40)]
-    cursor.fast_executemany = True
-    cursor.executemany("INSERT INTO arrays VALUES (?, ?, ?)", rows)
-    cursor.fast_executemany = False
-    got = cursor.execute("SELECT n, label, at FROM arrays ORDER BY n").fetchall()
-    assert [tuple(r) for r in got] == rows
-
-
 def test_a_lost_server_raises_08S01_at_once(registration):
     own = kel.KelServer()
     try:
@@ -349,3 +338,16 @@ def test_a_lost_server_raises_08S01_at_once(registration):
         c.close()
     finally:
         own.close()
+
+
+# Last: pyodbc packs these arrays without alignment, and a driver that
+# loads from them with typed reads stops the sanitizer build's run here.
+def test_fast_executemany_binds_arrays_of_parameters(cursor):
+    make_table(cursor, "arrays", "n INTEGER, label VARCHAR(20), at DATE")
+    rows = [(n, f"label {n}", datetime.date(2020, 1, 1) + datetime.timedelta(days=n))
+            for n in range(40)]
+    cursor.fast_executemany = True
+    cursor.executemany("INSERT INTO arrays VALUES (?, ?, ?)", rows)
+    cursor.fast_executemany = False
+    got = cursor.execute("SELECT n, label, at FROM arrays ORDER BY n").fetchall()
+    assert [tuple(r) for r in got] == rows
