@@ -1,11 +1,16 @@
 // Catalog functions. Tables and columns come from kelserver through
-// keldbc's catalog queries and are reshaped into the result sets the ODBC
-// reference defines; the rest are answered by the driver itself.
+// keldbc's catalog queries, keys and indexes from SQLite's table-valued
+// pragmas; all are reshaped into the result sets the ODBC reference
+// defines. What SQLite does not have (procedures, privileges) gives empty
+// results.
 
 #include "entry.h"
 #include "name_pattern.h"
 #include "statement_run.h"
 #include "text_forms.h"
+
+#include <algorithm>
+#include <cctype>
 
 using namespace kelodbc;
 
@@ -312,6 +317,208 @@ SQLRETURN emptyResult(Stmt &s, std::initializer_list<ColumnSpec> specs) {
   return SQL_SUCCESS;
 }
 
+// Runs sql (SQLite's table-valued pragmas) and reads its rows.
+bool queryRows(Stmt &s, const std::string &sql, std::vector<std::vector<Value>> &rows) {
+  applyStatementTimeouts(s);
+  KelDBC_Handle link = s.dbc->link;
+  if (callLibrary(s.diag, [&] { return KelDBC_ExecDirect(link, s.id, sql.c_str()); }) == 0)
+    return false;
+  return readAllRows(s, rows);
+}
+
+SQLRETURN primaryKeys(Stmt &s, const Arg &catalog, const Arg &schema, const std::string &table) {
+  auto columns = columnsOf({{"TABLE_CAT", SQL_VARCHAR}, {"TABLE_SCHEM", SQL_VARCHAR},
+                            {"TABLE_NAME", SQL_VARCHAR}, {"COLUMN_NAME", SQL_VARCHAR},
+                            {"KEY_SEQ", SQL_SMALLINT}, {"PK_NAME", SQL_VARCHAR}});
+  std::vector<std::vector<Value>> rows;
+  if (catalogPasses(s, catalog) && schemaPasses(schema) && !table.empty()) {
+    std::vector<std::vector<Value>> found;
+    if (!queryRows(s, "SELECT name, pk FROM pragma_table_info('" + quoteForLiteral(table) +
+                          "') WHERE pk > 0 ORDER BY pk", found))
+      return SQL_ERROR;
+    for (const auto &row : found)
+      if (row.size() >= 2)
+        rows.push_back({null(), null(), text(table), text(asText(row[0])), number(asNumber(row[1])), null()});
+  }
+  setLocalResult(s, std::move(columns), std::move(rows));
+  return SQL_SUCCESS;
+}
+
+// Indexes as SQLite lists them: one row per indexed column (expressions
+// have no column and are left out), after the table's own row.
+SQLRETURN statistics(Stmt &s, const Arg &catalog, const Arg &schema, const std::string &table, bool uniqueOnly) {
+  auto columns = columnsOf({{"TABLE_CAT", SQL_VARCHAR}, {"TABLE_SCHEM", SQL_VARCHAR},
+                            {"TABLE_NAME", SQL_VARCHAR}, {"NON_UNIQUE", SQL_SMALLINT},
+                            {"INDEX_QUALIFIER", SQL_VARCHAR}, {"INDEX_NAME", SQL_VARCHAR},
+                            {"TYPE", SQL_SMALLINT}, {"ORDINAL_POSITION", SQL_SMALLINT},
+                            {"COLUMN_NAME", SQL_VARCHAR}, {"ASC_OR_DESC", SQL_CHAR},
+                            {"CARDINALITY", SQL_INTEGER}, {"PAGES", SQL_INTEGER},
+                            {"FILTER_CONDITION", SQL_VARCHAR}});
+  std::vector<std::vector<Value>> rows;
+  if (catalogPasses(s, catalog) && schemaPasses(schema) && !table.empty()) {
+    std::vector<std::vector<Value>> found;
+    std::string quoted = quoteForLiteral(table);
+    // Only an existing table gets its statistics row.
+    if (!queryRows(s, "SELECT count(*) FROM pragma_table_info('" + quoted + "')", found))
+      return SQL_ERROR;
+    if (!found.empty() && asNumber(found[0][0]) > 0) {
+      rows.push_back({null(), null(), text(table), null(), null(), null(), number(SQL_TABLE_STAT), null(),
+                      null(), null(), null(), null(), null()});
+      found.clear();
+      if (!queryRows(s, "SELECT il.name, il.\"unique\", ix.seqno, ix.name, ix.desc FROM pragma_index_list('" +
+                            quoted + "') AS il, pragma_index_xinfo(il.name) AS ix WHERE ix.key = 1 AND "
+                            "ix.name IS NOT NULL ORDER BY il.\"unique\" DESC, il.name, ix.seqno",
+                     found))
+        return SQL_ERROR;
+      for (const auto &row : found) {
+        if (row.size() < 5)
+          continue;
+        bool unique = asNumber(row[1]) != 0;
+        if (uniqueOnly && !unique)
+          continue;
+        rows.push_back({null(), null(), text(table), number(unique ? SQL_FALSE : SQL_TRUE), null(),
+                        text(asText(row[0])), number(SQL_INDEX_OTHER), number(asNumber(row[2]) + 1),
+                        text(asText(row[3])), text(asNumber(row[4]) != 0 ? "D" : "A"), null(), null(), null()});
+      }
+    }
+  }
+  setLocalResult(s, std::move(columns), std::move(rows));
+  return SQL_SUCCESS;
+}
+
+// The primary key's columns of table in key order.
+bool keyColumns(Stmt &s, const std::string &table, std::vector<std::string> &names) {
+  std::vector<std::vector<Value>> found;
+  if (!queryRows(s, "SELECT name FROM pragma_table_info('" + quoteForLiteral(table) +
+                        "') WHERE pk > 0 ORDER BY pk", found))
+    return false;
+  for (const auto &row : found)
+    names.push_back(asText(row[0]));
+  return true;
+}
+
+// The primary key's columns with their types, as the best row identifier.
+SQLRETURN bestRowId(Stmt &s, const std::string &table, bool rowver) {
+  auto columns = columnsOf({{"SCOPE", SQL_SMALLINT}, {"COLUMN_NAME", SQL_VARCHAR},
+                            {"DATA_TYPE", SQL_SMALLINT}, {"TYPE_NAME", SQL_VARCHAR},
+                            {"COLUMN_SIZE", SQL_INTEGER}, {"BUFFER_LENGTH", SQL_INTEGER},
+                            {"DECIMAL_DIGITS", SQL_SMALLINT}, {"PSEUDO_COLUMN", SQL_SMALLINT}});
+  std::vector<std::vector<Value>> rows;
+  std::vector<std::string> keys;
+  // SQLite keeps no row versions: SQL_ROWVER finds nothing.
+  if (!rowver && !table.empty()) {
+    if (!keyColumns(s, table, keys))
+      return SQL_ERROR;
+  }
+  if (!keys.empty()) {
+    applyStatementTimeouts(s);
+    KelDBC_Handle link = s.dbc->link;
+    std::string quoted = quoteForLiteral(table);
+    if (callLibrary(s.diag, [&] { return KelDBC_SelColumns(link, s.id, quoted.c_str()); }) == 0)
+      return SQL_ERROR;
+    std::vector<std::vector<Value>> found;
+    if (!readAllRows(s, found))
+      return SQL_ERROR;
+    bool v3 = odbc3(s.dbc);
+    for (const std::string &key : keys) {
+      for (const auto &row : found) {
+        if (row.size() < 12 || !sameName(asText(row[3]), key))
+          continue;
+        ColumnInfo c = describeWireColumn(key.c_str(), table.c_str(), asText(row[5]).c_str(),
+                                          static_cast<int32_t>(asNumber(row[4])),
+                                          static_cast<int32_t>(asNumber(row[6])),
+                                          static_cast<int32_t>(asNumber(row[8])), 0, 1);
+        rows.push_back({number(SQL_SCOPE_SESSION), text(key), number(typeForVersion(c.sqlType, v3)),
+                        text(c.typeName), number(static_cast<int64_t>(c.size)), number(octetLength(c)),
+                        isNumericType(c.sqlType) ? number(c.digits) : null(), number(SQL_PC_NOT_PSEUDO)});
+        break;
+      }
+    }
+  }
+  setLocalResult(s, std::move(columns), std::move(rows));
+  return SQL_SUCCESS;
+}
+
+SQLSMALLINT ruleCode(const std::string &rule) {
+  std::string upper;
+  for (char c : rule)
+    upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (upper == "CASCADE")
+    return SQL_CASCADE;
+  if (upper == "SET NULL")
+    return SQL_SET_NULL;
+  if (upper == "SET DEFAULT")
+    return SQL_SET_DEFAULT;
+  if (upper == "RESTRICT")
+    return SQL_RESTRICT;
+  return SQL_NO_ACTION;
+}
+
+// The foreign keys of fkTable (all tables when empty) that reference
+// pkTable (any when empty), from pragma_foreign_key_list; none at all when
+// search is false.
+SQLRETURN foreignKeys(Stmt &s, const std::string &pkTable, const std::string &fkTable, bool search) {
+  auto columns = columnsOf({{"PKTABLE_CAT", SQL_VARCHAR}, {"PKTABLE_SCHEM", SQL_VARCHAR},
+                            {"PKTABLE_NAME", SQL_VARCHAR}, {"PKCOLUMN_NAME", SQL_VARCHAR},
+                            {"FKTABLE_CAT", SQL_VARCHAR}, {"FKTABLE_SCHEM", SQL_VARCHAR},
+                            {"FKTABLE_NAME", SQL_VARCHAR}, {"FKCOLUMN_NAME", SQL_VARCHAR},
+                            {"KEY_SEQ", SQL_SMALLINT}, {"UPDATE_RULE", SQL_SMALLINT},
+                            {"DELETE_RULE", SQL_SMALLINT}, {"FK_NAME", SQL_VARCHAR},
+                            {"PK_NAME", SQL_VARCHAR}, {"DEFERRABILITY", SQL_SMALLINT}});
+  std::vector<std::string> tablesToRead;
+  if (!search) {
+    // no table to read
+  } else if (!fkTable.empty()) {
+    tablesToRead.push_back(fkTable);
+  } else {
+    Arg all;
+    if (!listTables(s, all, tablesToRead))
+      return SQL_ERROR;
+  }
+  std::vector<std::vector<Value>> rows;
+  for (const std::string &table : tablesToRead) {
+    std::vector<std::vector<Value>> found;
+    // Columns: id, seq, referenced table, column, referenced column.
+    if (!queryRows(s, "SELECT id, seq, \"table\", \"from\", \"to\", on_update, on_delete FROM "
+                      "pragma_foreign_key_list('" + quoteForLiteral(table) + "') ORDER BY id, seq",
+                   found))
+      return SQL_ERROR;
+    std::vector<std::string> implicitKey;
+    std::string implicitFor;
+    for (const auto &row : found) {
+      if (row.size() < 7)
+        continue;
+      std::string referenced = asText(row[2]);
+      if (!pkTable.empty() && !sameName(referenced, pkTable))
+        continue;
+      std::string target = row[4].kind == Value::Kind::Null ? std::string() : asText(row[4]);
+      int64_t seq = asNumber(row[1]);
+      if (target.empty()) {
+        // A reference without columns names the referenced primary key.
+        if (implicitFor != referenced) {
+          implicitKey.clear();
+          if (!keyColumns(s, referenced, implicitKey))
+            return SQL_ERROR;
+          implicitFor = referenced;
+        }
+        if (static_cast<size_t>(seq) < implicitKey.size())
+          target = implicitKey[static_cast<size_t>(seq)];
+      }
+      rows.push_back({null(), null(), text(referenced), text(target), null(), null(), text(table),
+                      text(asText(row[3])), number(seq + 1), number(ruleCode(asText(row[5]))),
+                      number(ruleCode(asText(row[6]))), null(), null(), number(SQL_NOT_DEFERRABLE)});
+    }
+  }
+  // The keys of one table come by referenced table, each key's columns
+  // kept in order.
+  if (!fkTable.empty())
+    std::stable_sort(rows.begin(), rows.end(), [](const std::vector<Value> &a, const std::vector<Value> &b) {
+      return a[2].bytes < b[2].bytes;
+    });
+  setLocalResult(s, std::move(columns), std::move(rows));
+  return SQL_SUCCESS;
+}
+
 template <typename F> SQLRETURN catalogEntry(SQLHSTMT handle, F f) {
   return withStmt(handle, [&](Stmt &s) -> SQLRETURN {
     if (s.state == Stmt::State::NeedData)
@@ -359,14 +566,14 @@ SQLRETURN SQL_API SQLGetTypeInfo(SQLHSTMT statementHandle, SQLSMALLINT dataType)
 SQLRETURN SQL_API SQLPrimaryKeys(SQLHSTMT statementHandle, SQLCHAR *catalogName, SQLSMALLINT nameLength1,
                                  SQLCHAR *schemaName, SQLSMALLINT nameLength2, SQLCHAR *tableName,
                                  SQLSMALLINT nameLength3) {
-  (void)catalogName, (void)nameLength1, (void)schemaName, (void)nameLength2;
   return catalogEntry(statementHandle, [&](Stmt &s) -> SQLRETURN {
     if (tableName == nullptr)
       return failWith(s.diag, "HY009");
-    (void)nameLength3;
-    return emptyResult(s, {{"TABLE_CAT", SQL_VARCHAR}, {"TABLE_SCHEM", SQL_VARCHAR},
-                           {"TABLE_NAME", SQL_VARCHAR}, {"COLUMN_NAME", SQL_VARCHAR},
-                           {"KEY_SEQ", SQL_SMALLINT}, {"PK_NAME", SQL_VARCHAR}});
+    Arg catalog, schema, table;
+    if (!readArg(s, catalogName, nameLength1, catalog) || !readArg(s, schemaName, nameLength2, schema) ||
+        !readArg(s, tableName, nameLength3, table))
+      return SQL_ERROR;
+    return primaryKeys(s, catalog, schema, table.value);
   });
 }
 
@@ -375,25 +582,23 @@ SQLRETURN SQL_API SQLForeignKeys(SQLHSTMT statementHandle, SQLCHAR *pkCatalogNam
                                  SQLSMALLINT nameLength3, SQLCHAR *fkCatalogName, SQLSMALLINT nameLength4,
                                  SQLCHAR *fkSchemaName, SQLSMALLINT nameLength5, SQLCHAR *fkTableName,
                                  SQLSMALLINT nameLength6) {
-  (void)pkCatalogName, (void)nameLength1, (void)pkSchemaName, (void)nameLength2, (void)nameLength3;
-  (void)fkCatalogName, (void)nameLength4, (void)fkSchemaName, (void)nameLength5, (void)nameLength6;
   return catalogEntry(statementHandle, [&](Stmt &s) -> SQLRETURN {
     if (pkTableName == nullptr && fkTableName == nullptr)
       return failWith(s.diag, "HY009");
-    return emptyResult(s, {{"PKTABLE_CAT", SQL_VARCHAR}, {"PKTABLE_SCHEM", SQL_VARCHAR},
-                           {"PKTABLE_NAME", SQL_VARCHAR}, {"PKCOLUMN_NAME", SQL_VARCHAR},
-                           {"FKTABLE_CAT", SQL_VARCHAR}, {"FKTABLE_SCHEM", SQL_VARCHAR},
-                           {"FKTABLE_NAME", SQL_VARCHAR}, {"FKCOLUMN_NAME", SQL_VARCHAR},
-                           {"KEY_SEQ", SQL_SMALLINT}, {"UPDATE_RULE", SQL_SMALLINT},
-                           {"DELETE_RULE", SQL_SMALLINT}, {"FK_NAME", SQL_VARCHAR},
-                           {"PK_NAME", SQL_VARCHAR}, {"DEFERRABILITY", SQL_SMALLINT}});
+    Arg pkCatalog, pkSchema, pkTable, fkCatalog, fkSchema, fkTable;
+    if (!readArg(s, pkCatalogName, nameLength1, pkCatalog) || !readArg(s, pkSchemaName, nameLength2, pkSchema) ||
+        !readArg(s, pkTableName, nameLength3, pkTable) || !readArg(s, fkCatalogName, nameLength4, fkCatalog) ||
+        !readArg(s, fkSchemaName, nameLength5, fkSchema) || !readArg(s, fkTableName, nameLength6, fkTable))
+      return SQL_ERROR;
+    bool search = catalogPasses(s, pkCatalog) && catalogPasses(s, fkCatalog) && schemaPasses(pkSchema) &&
+                  schemaPasses(fkSchema) && !(pkTable.value.empty() && fkTable.value.empty());
+    return foreignKeys(s, pkTable.value, fkTable.value, search);
   });
 }
 
 SQLRETURN SQL_API SQLStatistics(SQLHSTMT statementHandle, SQLCHAR *catalogName, SQLSMALLINT nameLength1,
                                 SQLCHAR *schemaName, SQLSMALLINT nameLength2, SQLCHAR *tableName,
                                 SQLSMALLINT nameLength3, SQLUSMALLINT unique, SQLUSMALLINT reserved) {
-  (void)catalogName, (void)nameLength1, (void)schemaName, (void)nameLength2, (void)nameLength3;
   return catalogEntry(statementHandle, [&](Stmt &s) -> SQLRETURN {
     if (tableName == nullptr)
       return failWith(s.diag, "HY009");
@@ -401,13 +606,11 @@ SQLRETURN SQL_API SQLStatistics(SQLHSTMT statementHandle, SQLCHAR *catalogName, 
       return failWith(s.diag, "HY100");
     if (reserved != SQL_ENSURE && reserved != SQL_QUICK)
       return failWith(s.diag, "HY101");
-    return emptyResult(s, {{"TABLE_CAT", SQL_VARCHAR}, {"TABLE_SCHEM", SQL_VARCHAR},
-                           {"TABLE_NAME", SQL_VARCHAR}, {"NON_UNIQUE", SQL_SMALLINT},
-                           {"INDEX_QUALIFIER", SQL_VARCHAR}, {"INDEX_NAME", SQL_VARCHAR},
-                           {"TYPE", SQL_SMALLINT}, {"ORDINAL_POSITION", SQL_SMALLINT},
-                           {"COLUMN_NAME", SQL_VARCHAR}, {"ASC_OR_DESC", SQL_CHAR},
-                           {"CARDINALITY", SQL_INTEGER}, {"PAGES", SQL_INTEGER},
-                           {"FILTER_CONDITION", SQL_VARCHAR}});
+    Arg catalog, schema, table;
+    if (!readArg(s, catalogName, nameLength1, catalog) || !readArg(s, schemaName, nameLength2, schema) ||
+        !readArg(s, tableName, nameLength3, table))
+      return SQL_ERROR;
+    return statistics(s, catalog, schema, table.value, unique == SQL_INDEX_UNIQUE);
   });
 }
 
@@ -415,7 +618,6 @@ SQLRETURN SQL_API SQLSpecialColumns(SQLHSTMT statementHandle, SQLUSMALLINT ident
                                     SQLCHAR *catalogName, SQLSMALLINT nameLength1, SQLCHAR *schemaName,
                                     SQLSMALLINT nameLength2, SQLCHAR *tableName, SQLSMALLINT nameLength3,
                                     SQLUSMALLINT scope, SQLUSMALLINT nullable) {
-  (void)catalogName, (void)nameLength1, (void)schemaName, (void)nameLength2, (void)nameLength3;
   return catalogEntry(statementHandle, [&](Stmt &s) -> SQLRETURN {
     if (tableName == nullptr)
       return failWith(s.diag, "HY009");
@@ -425,10 +627,12 @@ SQLRETURN SQL_API SQLSpecialColumns(SQLHSTMT statementHandle, SQLUSMALLINT ident
       return failWith(s.diag, "HY098");
     if (nullable != SQL_NO_NULLS && nullable != SQL_NULLABLE)
       return failWith(s.diag, "HY099");
-    return emptyResult(s, {{"SCOPE", SQL_SMALLINT}, {"COLUMN_NAME", SQL_VARCHAR},
-                           {"DATA_TYPE", SQL_SMALLINT}, {"TYPE_NAME", SQL_VARCHAR},
-                           {"COLUMN_SIZE", SQL_INTEGER}, {"BUFFER_LENGTH", SQL_INTEGER},
-                           {"DECIMAL_DIGITS", SQL_SMALLINT}, {"PSEUDO_COLUMN", SQL_SMALLINT}});
+    Arg catalog, schema, table;
+    if (!readArg(s, catalogName, nameLength1, catalog) || !readArg(s, schemaName, nameLength2, schema) ||
+        !readArg(s, tableName, nameLength3, table))
+      return SQL_ERROR;
+    bool found = catalogPasses(s, catalog) && schemaPasses(schema);
+    return bestRowId(s, found ? table.value : std::string(), identifierType == SQL_ROWVER);
   });
 }
 

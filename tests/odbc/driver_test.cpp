@@ -257,6 +257,33 @@ TEST_F(Driver, FetchesRowsetsIntoBoundArrays) {
   EXPECT_EQ(fetched, 0u);
 }
 
+TEST_F(Driver, PrimaryKeysComeFromSQLitesTableInfo) {
+  connect(answer({1, 2}) + Script{receive(), done(1, description(12, 32, "name")), receive(),
+                                  done(1, description(4, 10, "pk")), receive(), done(1), receive(),
+                                  done(1, textValue("a")), receive(), done(1, integerValue(1)), receive(), done(0),
+                                  receive(), done(1)});
+  SQLCHAR table[] = "it's";
+  ASSERT_EQ(SQLPrimaryKeys(stmt, nullptr, 0, nullptr, 0, table, SQL_NTS), SQL_SUCCESS);
+  EXPECT_EQ(sent(0).text(12), "SELECT name, pk FROM pragma_table_info('it''s') WHERE pk > 0 ORDER BY pk");
+  SQLCHAR name[32];
+  SQLSMALLINT length = 0;
+  EXPECT_EQ(SQLColAttribute(stmt, 5, SQL_DESC_NAME, name, sizeof name, &length, nullptr), SQL_SUCCESS);
+  EXPECT_STREQ(reinterpret_cast<char *>(name), "KEY_SEQ");
+  ASSERT_EQ(SQLFetch(stmt), SQL_SUCCESS);
+  char text[32];
+  SQLLEN indicator = 0;
+  EXPECT_EQ(SQLGetData(stmt, 3, SQL_C_CHAR, text, sizeof text, &indicator), SQL_SUCCESS);
+  EXPECT_STREQ(text, "it's");
+  EXPECT_EQ(SQLGetData(stmt, 4, SQL_C_CHAR, text, sizeof text, &indicator), SQL_SUCCESS);
+  EXPECT_STREQ(text, "a");
+  SQLINTEGER sequence = 0;
+  EXPECT_EQ(SQLGetData(stmt, 5, SQL_C_SLONG, &sequence, 0, &indicator), SQL_SUCCESS);
+  EXPECT_EQ(sequence, 1);
+  EXPECT_EQ(SQLGetData(stmt, 6, SQL_C_CHAR, text, sizeof text, &indicator), SQL_SUCCESS);
+  EXPECT_EQ(indicator, SQL_NULL_DATA);
+  EXPECT_EQ(SQLFetch(stmt), SQL_NO_DATA);
+}
+
 TEST_F(Driver, ManualCommitBeginsOnTheControlStatementAndCommits) {
   connect(answer({1, 1, 0, 3, 1}));
   ASSERT_EQ(SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
