@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages that building and testing need: the native
 # toolchain with GoogleTest, SQLite and libsodium for the reference server,
 # libedit for kelsql, unixODBC (headers, isql, odbcinst) for the ODBC driver
-# and pyodbc with pytest to test it, clang's runtimes for the fuzz targets,
+# and pyodbc with pytest and Perl's DBD::ODBC to test it, clang's runtimes for the fuzz targets,
 # MinGW-w64 for the Windows builds and Wine (with its 32-bit half) to run
 # them. Does nothing when all of them are present.
 #
@@ -19,7 +19,7 @@ packages=(
   "${run_packages[@]}" clang libclang-rt-14-dev googletest libgtest-dev sqlite3
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64
   wine wine64 wine32:i386
-  python3 python3-pyodbc python3-pytest tmux valgrind
+  python3 python3-pyodbc python3-pytest libdbd-odbc-perl tmux valgrind
 )
 if [ "${1:-}" = "--run" ]; then
   packages=("${run_packages[@]}")

@@ -57,6 +57,22 @@ def test_connects_by_dsn_and_by_connection_string(server, registration, form):
         c.close()
 
 
+def test_connection_string_keywords_override_the_dsns(registration):
+    # The DSN names DATABASE; the connection string names another one.
+    own = pyodbc.connect(f"DSN={kel.DSN};UID={kel.USER};PWD={kel.PASSWORD};DATABASE=other_db;"
+                         "CREATE=1", autocommit=True)
+    make_table(own.cursor(), "only_in_other", "a INTEGER")
+    default = pyodbc.connect(f"DSN={kel.DSN};UID={kel.USER};PWD={kel.PASSWORD}", autocommit=True)
+    try:
+        names = [r[2].lower() for r in default.cursor().tables().fetchall()]
+        assert "only_in_other" not in names
+        names = [r[2].lower() for r in own.cursor().tables().fetchall()]
+        assert "only_in_other" in names
+    finally:
+        own.close()
+        default.close()
+
+
 def test_a_wrong_password_is_refused_with_28000(server, registration):
     with pytest.raises(pyodbc.Error) as refused:
         pyodbc.connect(f"DSN={kel.DSN};UID={kel.USER};PWD=wrong", autocommit=True)
