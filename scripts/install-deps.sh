@@ -2,9 +2,9 @@
 # Installs the Debian 12 packages that building and testing need: the native
 # toolchain with GoogleTest, SQLite and libsodium for the reference server,
 # libedit for kelsql, unixODBC (headers, isql, odbcinst) for the ODBC driver
-# and pyodbc with pytest and Perl's DBD::ODBC to test it, clang's runtimes for the fuzz targets,
-# MinGW-w64 for the Windows builds and Wine (with its 32-bit half) to run
-# them. Does nothing when all of them are present.
+# and pyodbc with pytest and Perl's DBD::ODBC to test it, clang's runtimes
+# for the fuzz targets, MinGW-w64 for the Windows builds and Wine (with its
+# 32-bit half) to run them. Does nothing when all of them are present.
 #
 #   scripts/install-deps.sh         everything
 #   scripts/install-deps.sh --run   only what building and running kelserver,
