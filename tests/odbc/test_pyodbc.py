@@ -138,6 +138,25 @@ def test_text_of_the_full_value_length_and_empty_text_survive(cursor):
     assert [r[0] for r in rows] == [long_text, "", "it's \"quoted\"; -- not a comment"]
 
 
+def test_non_ascii_text_in_sql_reads_back(cursor):
+    assert cursor.execute("SELECT 'Grüße – 東京' AS w").fetchone()[0] == "Grüße – 東京"
+
+
+# pyodbc calls the wide entry points; unixODBC maps them onto the driver's
+# narrow ones and takes the driver's byte counts for character counts.
+@pytest.mark.xfail(strict=True, reason="kelodbc has no wide entry points: names and messages "
+                                       "with non-ASCII letters end in NULs")
+@pytest.mark.parametrize("what", ["column name", "error message"])
+def test_non_ascii_names_and_messages_keep_their_length(cursor, what):
+    if what == "column name":
+        cursor.execute('SELECT 1 AS "größe"')
+        assert cursor.description[0][0] == "größe"
+    else:
+        with pytest.raises(pyodbc.ProgrammingError) as raised:
+            cursor.execute("SELECT * FROM tabelle_ä")
+        assert "\x00" not in raised.value.args[1] and "tabelle_ä" in raised.value.args[1]
+
+
 def test_fetchone_fetchmany_fetchall_walk_the_same_rows(cursor):
     make_table(cursor, "numbers", "n INTEGER PRIMARY KEY, half DOUBLE, label VARCHAR(10)")
     cursor.executemany("INSERT INTO numbers VALUES (?, ?, ?)",
