@@ -142,6 +142,23 @@ def test_non_ascii_text_in_sql_reads_back(cursor):
     assert cursor.execute("SELECT 'Grüße – 東京' AS w").fetchone()[0] == "Grüße – 東京"
 
 
+# Texts in either C type: pyodbc binds str as wide characters unless told
+# otherwise, and reads narrow columns as wide ones when told so.
+@pytest.mark.parametrize("wide_in, wide_out", [(True, False), (False, False), (True, True),
+                                               (False, True)])
+def test_texts_travel_as_narrow_or_wide_characters(connect, wide_in, wide_out):
+    c = connect()
+    if not wide_in:
+        c.setencoding(encoding="utf-8")
+    if wide_out:
+        c.setdecoding(pyodbc.SQL_CHAR, encoding="utf-16le", ctype=pyodbc.SQL_WCHAR)
+    cursor = c.cursor()
+    make_table(cursor, "encodings", "s VARCHAR(100)")
+    text = "Grüße – 東京 € " + "x" * 40
+    cursor.execute("INSERT INTO encodings VALUES (?)", text)
+    assert cursor.execute("SELECT s FROM encodings").fetchone()[0] == text
+
+
 # pyodbc calls the wide entry points; unixODBC maps them onto the driver's
 # narrow ones and takes the driver's byte counts for character counts.
 @pytest.mark.xfail(strict=True, reason="kelodbc has no wide entry points: names and messages "
