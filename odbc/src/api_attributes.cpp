@@ -107,7 +107,7 @@ SQLRETURN getConnectAttr(Dbc &dbc, SQLINTEGER attribute, SQLPOINTER value, SQLIN
   case SQL_ATTR_AUTO_IPD:
     return uinteger(SQL_FALSE);
   case SQL_ATTR_CONNECTION_DEAD:
-    return uinteger(dbc.link == nullptr ? SQL_CD_TRUE : SQL_CD_FALSE);
+    return uinteger(dbc.link == nullptr || dbc.broken ? SQL_CD_TRUE : SQL_CD_FALSE);
   case SQL_ATTR_CURRENT_CATALOG:
     if (dbc.link == nullptr)
       return failWith(dbc.diag, "08003");

@@ -44,6 +44,7 @@ SQLRETURN connectWith(Dbc &dbc, const ConnectionSettings &settings) {
     return SQL_ERROR;
   }
   dbc.link = link;
+  dbc.broken = false;
   dbc.controlStatement = control;
   dbc.inTransaction = false;
   return SQL_SUCCESS;

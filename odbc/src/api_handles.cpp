@@ -49,6 +49,7 @@ SQLRETURN allocStmt(SQLHANDLE dbcHandle, SQLHANDLE *out) {
     }
     stmt->dbc = &dbc;
     stmt->id = id;
+    stmt->metadataId = dbc.metadataId;
     Desc *descs[] = {&stmt->ard, &stmt->apd, &stmt->ird, &stmt->ipd};
     Desc::Kind kinds[] = {Desc::Kind::AppRow, Desc::Kind::AppParam, Desc::Kind::ImpRow,
                           Desc::Kind::ImpParam};

@@ -45,7 +45,16 @@ SQLRETURN deliver(Stmt &s, SQLUSMALLINT column, CTarget target, Piece *piece) {
   if (value == nullptr)
     return SQL_ERROR;
   target.scale = s.columns[column - 1u].digits;
-  Converted c = convertValue(*value, target, s.dbc->charset, piece);
+  Converted c;
+  bool variable = value->kind == Value::Kind::Text || value->kind == Value::Kind::Binary;
+  if (s.maxLength > 0 && variable && value->bytes.size() > s.maxLength) {
+    // SQL_ATTR_MAX_LENGTH cuts long values without a warning.
+    Value cut = *value;
+    cut.bytes.resize(s.maxLength);
+    c = convertValue(cut, target, s.dbc->charset, piece);
+  } else {
+    c = convertValue(*value, target, s.dbc->charset, piece);
+  }
   if (c.rc == SQL_SUCCESS_WITH_INFO || c.rc == SQL_ERROR)
     addDiag(s.diag, c.state);
   return c.rc;

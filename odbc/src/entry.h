@@ -20,6 +20,18 @@ inline SQLRETURN finishCall(Diagnostics &diag, SQLRETURN rc) {
   return rc;
 }
 
+// A connection whose link keldbc reported lost stays dead for
+// SQL_ATTR_CONNECTION_DEAD: keldbc itself does not mark it.
+inline void noteLostLink(Dbc *dbc, const Diagnostics &diag) {
+  for (const DiagRecord &r : diag.records)
+    if (r.state == "08S01")
+      dbc->broken = true;
+}
+inline void noteLostLink(Dbc &dbc) { noteLostLink(&dbc, dbc.diag); }
+inline void noteLostLink(Stmt &stmt) { noteLostLink(stmt.dbc, stmt.diag); }
+inline void noteLostLink(Env &) {}
+inline void noteLostLink(Desc &) {}
+
 template <typename Record, typename F>
 SQLRETURN runEntry(Record *record, F f) {
   if (record == nullptr)
@@ -36,6 +48,7 @@ SQLRETURN runEntry(Record *record, F f) {
     addDiag(record->diag, "HY000", "Unexpected internal failure");
     rc = SQL_ERROR;
   }
+  noteLostLink(*record);
   return finishCall(record->diag, rc);
 }
 

@@ -48,6 +48,7 @@ struct Dbc {
   SQLUINTEGER accessMode = SQL_MODE_READ_WRITE;
   SQLUINTEGER txnIsolation = SQL_TXN_SERIALIZABLE;
   SQLUINTEGER metadataId = SQL_FALSE;
+  bool broken = false; // keldbc reported the link lost (08S01)
   std::vector<Stmt *> statements;
 };
 
@@ -120,7 +121,6 @@ struct Stmt {
   std::vector<std::optional<std::string>> dataAtExec;
   int needDataParam = -1;
   bool putDataStarted = false;
-  bool execDirectPending = false;
 
   // Attributes.
   SQLULEN rowArraySize = 1;
@@ -138,8 +138,6 @@ struct Stmt {
   SQLULEN maxRows = 0;
   SQLULEN maxLength = 0;
   SQLULEN noScan = SQL_NOSCAN_OFF;
-  SQLULEN retrieveData = SQL_RD_ON;
-  SQLULEN useBookmarks = SQL_UB_OFF;
   SQLULEN metadataId = SQL_FALSE;
   SQLULEN rowsReturned = 0; // counted against maxRows
 };

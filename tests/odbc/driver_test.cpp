@@ -284,6 +284,17 @@ TEST_F(Driver, PrimaryKeysComeFromSQLitesTableInfo) {
   EXPECT_EQ(SQLFetch(stmt), SQL_NO_DATA);
 }
 
+TEST_F(Driver, ALostLinkLeavesTheConnectionDead) {
+  connect({receive(), closeConnection()});
+  SQLUINTEGER dead = 99;
+  EXPECT_EQ(SQLGetConnectAttr(dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr), SQL_SUCCESS);
+  EXPECT_EQ(dead, static_cast<SQLUINTEGER>(SQL_CD_FALSE));
+  EXPECT_EQ(execDirect("SELECT 1"), SQL_ERROR);
+  EXPECT_EQ(diagState(SQL_HANDLE_STMT, stmt, 1), "08S01");
+  EXPECT_EQ(SQLGetConnectAttr(dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr), SQL_SUCCESS);
+  EXPECT_EQ(dead, static_cast<SQLUINTEGER>(SQL_CD_TRUE));
+}
+
 TEST_F(Driver, ManualCommitBeginsOnTheControlStatementAndCommits) {
   connect(answer({1, 1, 0, 3, 1}));
   ASSERT_EQ(SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
