@@ -19,6 +19,12 @@ def isql(registration, script, user=kel.USER, password=kel.PASSWORD):
     return done.returncode, done.stdout + done.stderr
 
 
+def table_rows(out):
+    """The cells of isql's table lines, the header first."""
+    return [[cell.strip() for cell in line.strip().strip("|").split("|")]
+            for line in out.splitlines() if line.startswith("|")]
+
+
 def test_statements_run_and_results_print(registration):
     status, out = isql(registration, "\n".join([
         "DROP TABLE IF EXISTS isql_cities",
@@ -33,18 +39,11 @@ def test_statements_run_and_results_print(registration):
     assert status == 0, out
     assert "ERROR" not in out, out
     assert "SQLRowCount returns 2" in out  # the UPDATE
-    lines = [line for line in out.splitlines() if line.startswith("|")]
-    header = [cell.strip() for cell in lines[0].strip("|").split("|")]
-    assert header == ["id", "name", "founded", "area"], out
-    rows = [[cell.strip() for cell in line.strip("|").split("|")] for line in lines[1:]]
-    assert rows == [["1", "Köln", "0050-01-01", "406.02"], ["2", "Zürich", "", "88.88"]], out
+    rows = table_rows(out)
+    assert rows[0] == ["id", "name", "founded", "area"], out
+    # isql shows NULL as an empty cell.
+    assert rows[1:] == [["1", "Köln", "0050-01-01", "406.02"], ["2", "Zürich", "", "88.88"]], out
     assert "2 rows fetched" in out
-
-
-def table_rows(out):
-    """The cells of isql's table lines, the header first."""
-    return [[cell.strip() for cell in line.strip().strip("|").split("|")]
-            for line in out.splitlines() if line.startswith("|")]
 
 
 def test_help_lists_tables_and_a_tables_columns(registration):
