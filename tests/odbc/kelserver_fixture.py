@@ -75,15 +75,19 @@ class KelServer:
         self.log_path = os.path.join(self.data, "server.log")
         self.process = None
         self.port = None
-        subprocess.run([self.program, "user", "set", USER, "--data", self.data, "--low-cost"],
-                       input=PASSWORD + "\n", text=True, check=True, timeout=30,
-                       stdout=subprocess.DEVNULL)
+        self.add_user(USER, PASSWORD)
         for _ in range(10):
             port = random.randrange(1000, 2500) * 2
             if _port_is_free(port) and self._try_start(port):
                 return
         self.close()
         raise RuntimeError("kelserver did not start:\n" + self.log())
+
+    def add_user(self, user, password):
+        """Adds or changes a user; the running server sees it at the next login."""
+        subprocess.run([self.program, "user", "set", user, "--data", self.data, "--low-cost"],
+                       input=password + "\n", text=True, check=True, timeout=30,
+                       stdout=subprocess.DEVNULL)
 
     def _try_start(self, port):
         with open(self.log_path, "ab") as log:

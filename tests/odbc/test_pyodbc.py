@@ -73,6 +73,15 @@ def test_connection_string_keywords_override_the_dsns(registration):
         default.close()
 
 
+def test_a_braced_password_may_hold_semicolons_equals_and_braces(server, registration):
+    server.add_user("odd", "a;b}c=d")
+    c = pyodbc.connect(f"DSN={kel.DSN};UID=odd;PWD={{a;b}}}}c=d}}", autocommit=True)
+    try:
+        assert c.cursor().execute("SELECT 1").fetchone()[0] == 1
+    finally:
+        c.close()
+
+
 def test_a_wrong_password_is_refused_with_28000(server, registration):
     with pytest.raises(pyodbc.Error) as refused:
         pyodbc.connect(f"DSN={kel.DSN};UID={kel.USER};PWD=wrong", autocommit=True)
