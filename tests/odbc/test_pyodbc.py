@@ -4,6 +4,7 @@ errors with their SQLSTATE, transactions and concurrent connections."""
 import datetime
 import decimal
 import threading
+import time
 
 import pyodbc
 import pytest
@@ -381,6 +382,26 @@ def test_two_cursors_on_one_connection_read_in_turns(connect):
         seen.append((up.fetchone()[0], down.fetchone()[0]))
     assert seen == [(n, 5 - n) for n in range(6)]
     assert up.fetchone() is None and down.fetchone() is None
+
+
+def test_a_reply_later_than_the_receive_timeout_raises_HYT00(connect):
+    setup = connect().cursor()
+    make_table(setup, "contended", "a INTEGER")
+    # An open write transaction makes the server wait out its busy timeout
+    # (seconds) before it answers the other connection's write.
+    holder = connect(autocommit=False)
+    holder.cursor().execute("INSERT INTO contended VALUES (1)")
+    waiting = connect(RECEIVETIMEOUT=1).cursor()
+    start = time.monotonic()
+    try:
+        with pytest.raises(pyodbc.Error) as late:
+            waiting.execute("INSERT INTO contended VALUES (2)")
+        assert late.value.args[0] == "HYT00"
+        assert time.monotonic() - start < 4
+        # Other connections are not held up by the one still waiting.
+        assert connect().cursor().execute("SELECT 6").fetchone()[0] == 6
+    finally:
+        holder.rollback()
 
 
 def test_a_lost_server_raises_08S01_at_once(registration):
