@@ -184,6 +184,19 @@ def test_non_ascii_names_and_messages_keep_their_length(cursor, what):
         assert "\x00" not in raised.value.args[1] and "tabelle_ä" in raised.value.args[1]
 
 
+def test_charset_latin1_stores_single_bytes_and_refuses_what_it_cannot_hold(connect):
+    c = connect(CHARSET="ISO-8859-1")
+    c.setdecoding(pyodbc.SQL_CHAR, encoding="utf-16le", ctype=pyodbc.SQL_WCHAR)
+    cursor = c.cursor()
+    make_table(cursor, "latin1", "s VARCHAR(20)")
+    cursor.execute("INSERT INTO latin1 VALUES (?)", "Grüße")
+    row = cursor.execute("SELECT s, length(CAST(s AS BLOB)) FROM latin1").fetchone()
+    assert tuple(row) == ("Grüße", 5)
+    with pytest.raises(pyodbc.Error) as refused:
+        cursor.execute("INSERT INTO latin1 VALUES (?)", "東京")
+    assert refused.value.args[0] == "22018"
+
+
 def test_fetchone_fetchmany_fetchall_walk_the_same_rows(cursor):
     make_table(cursor, "numbers", "n INTEGER PRIMARY KEY, half DOUBLE, label VARCHAR(10)")
     cursor.executemany("INSERT INTO numbers VALUES (?, ?, ?)",
