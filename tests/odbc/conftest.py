@@ -10,8 +10,10 @@ import kelserver_fixture as kel  # noqa: E402
 
 
 @pytest.fixture(scope="session")
-def server():
-    s = kel.KelServer()
+def server(tmp_path_factory):
+    # Under pytest's own temporary directory, which pytest prunes: a run that
+    # a sanitizer aborts never reaches the teardown that removes it.
+    s = kel.KelServer(str(tmp_path_factory.getbasetemp()))
     yield s
     s.close()
 

@@ -67,11 +67,12 @@ def required_path(variable):
 class KelServer:
     """kelserver on 127.0.0.1 at a free even port from 2000 to 4998 (the
     client reaches even ports only), serving a fresh temporary data directory
-    that holds USER with PASSWORD."""
+    that holds USER with PASSWORD, made under parent (the system's temporary
+    directory by default)."""
 
-    def __init__(self):
+    def __init__(self, parent=None):
         self.program = required_path("KELSERVER_PROGRAM")
-        self.data = tempfile.mkdtemp(prefix="kelserver-odbc-")
+        self.data = tempfile.mkdtemp(prefix="kelserver-odbc-", dir=parent)
         self.log_path = os.path.join(self.data, "server.log")
         self.process = None
         self.port = None

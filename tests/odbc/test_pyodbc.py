@@ -417,8 +417,8 @@ def test_a_reply_later_than_the_receive_timeout_raises_HYT00(connect):
         holder.rollback()
 
 
-def test_a_lost_server_raises_08S01_at_once(registration):
-    own = kel.KelServer()
+def test_a_lost_server_raises_08S01_at_once(registration, tmp_path):
+    own = kel.KelServer(str(tmp_path))
     try:
         c = pyodbc.connect(f"DRIVER={{KEL}};SERVER={own.address};DATABASE=lost;UID={kel.USER};"
                            f"PWD={kel.PASSWORD};CREATE=1;RECEIVETIMEOUT=20", autocommit=True)
