@@ -20,3 +20,14 @@ if(TARGET kelsql)
   target_compile_definitions(kelsql_bench PRIVATE KELSQL_PROGRAM="$<TARGET_FILE:kelsql>")
   add_dependencies(kelsql_bench kelsql)
 endif()
+
+# The ODBC driver against the client library, when the repository has it.
+if(TARGET kelodbc)
+  pkg_check_modules(KEL_BENCH_ODBC REQUIRED IMPORTED_TARGET odbc)
+  add_executable(odbc_bench odbc_bench.cpp)
+  target_link_libraries(odbc_bench PRIVATE kel_bench_server keldbc_core PkgConfig::KEL_BENCH_SQLITE3
+    PkgConfig::KEL_BENCH_ODBC ${CMAKE_DL_LIBS})
+  target_compile_definitions(odbc_bench PRIVATE KELODBC_DRIVER_PATH="$<TARGET_FILE:kelodbc>"
+    KEL_BENCH_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+  add_dependencies(odbc_bench kelodbc)
+endif()

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds the benchmarks (optimised) and prints all four groups of figures:
+# Builds the benchmarks (optimised) and prints all five groups of figures:
 #   1. round trip of the library against the baselines (a) and (b), timed
 #      and in callgrind instructions;
 #   2. values per second through kelserver, and kelsql printing 100,000
 #      rows as CSV against the library's fetch loop over them;
 #   3. heap allocations per request export, memory of 1,000 connections;
-#   4. kelserver with 1 to 1,000 concurrent clients.
+#   4. kelserver with 1 to 1,000 concurrent clients;
+#   5. the ODBC driver's time per fetched value against the library's, and
+#      pyodbc's rows per second (when the driver is built).
 # Every figure is a ratio against a baseline measured in the same run; none
 # of them can fail. Other load on the machine shows in the timings: run it
 # on a quiet machine (the load average is printed with each group).
@@ -59,4 +61,8 @@ echo
 if [ -n "$plot" ]; then
   python3 "$root/bench/plot_scale.py" "$build/scale.tsv" "$plot"
   echo "   plot: $plot"
+fi
+if [ -x "$build/odbc_bench" ]; then
+  echo
+  taskset -c 0 "$build/odbc_bench"
 fi

@@ -1,26 +1,27 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building and testing need: the native
 # toolchain with GoogleTest, SQLite and libsodium for the reference server,
-# libedit for kelsql, unixODBC (headers, driver manager, odbcinst) for the
-# ODBC driver, clang's runtimes for the fuzz targets, MinGW-w64 for the
-# Windows builds and Wine (with its 32-bit half) to run them, and what
-# building, checking and test-installing the Debian packages and zipping the
-# Windows distribution need. Does nothing when all of them are present.
+# libedit for kelsql, unixODBC (headers, isql, odbcinst) for the ODBC driver
+# and pyodbc with pytest and Perl's DBD::ODBC to test it, clang's runtimes
+# for the fuzz targets, MinGW-w64 for the Windows builds and Wine (with its
+# 32-bit half) to run them, and what building, checking and test-installing
+# the Debian packages and zipping the Windows distribution need. Does nothing
+# when all of them are present.
 #
 #   scripts/install-deps.sh         everything
-#   scripts/install-deps.sh --run   only what building and running kelserver
-#                                   and kelsql need (scripts/run.sh)
+#   scripts/install-deps.sh --run   only what building and running kelserver,
+#                                   kelsql and the ODBC driver need (scripts/run.sh)
 set -euo pipefail
 
 run_packages=(
   cmake ninja-build g++ pkg-config libsqlite3-dev libsodium-dev libedit-dev
-  unixodbc-dev unixodbc odbcinst
+  unixodbc unixodbc-dev odbcinst
 )
 packages=(
   "${run_packages[@]}" clang libclang-rt-14-dev googletest libgtest-dev sqlite3
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64
   wine wine64 wine32:i386
-  python3 tmux valgrind
+  python3 python3-pyodbc python3-pytest libdbd-odbc-perl tmux valgrind
   debootstrap lintian dpkg-dev fakeroot file zip unzip
 )
 if [ "${1:-}" = "--run" ]; then

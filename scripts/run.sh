@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # The system in one command: installs what building and running need,
-# builds kelserver and kelsql, creates the sample database from
-# tools/sample/sample.sql when the data directory does not hold it yet,
-# starts kelserver on 127.0.0.1 with the user "demo" (password "demo"), and
-# opens kelsql on the database "sample". On a terminal kelsql is
-# interactive; otherwise it runs tools/sample/tour.sql and exits. kelserver
-# is stopped afterwards unless --keep-server is given. The data directory
-# is kept between runs, so changes to the sample stay.
+# builds kelserver, kelsql and the ODBC driver kelodbc, creates the sample
+# database from tools/sample/sample.sql when the data directory does not hold
+# it yet, starts kelserver on 127.0.0.1 with the user "demo" (password
+# "demo"), registers the driver and the DSN "kelsample" for unixODBC in files
+# of the build directory (printing the isql line that opens it), and opens
+# kelsql on the database "sample". On a terminal kelsql is interactive;
+# otherwise it runs tools/sample/tour.sql and exits. kelserver is stopped
+# afterwards unless --keep-server is given. The data directory is kept
+# between runs, so changes to the sample stay.
 #
 #   scripts/run.sh                 interactive (or the tour, without a terminal)
 #   scripts/run.sh --fresh         start over with a new data directory
@@ -66,12 +68,14 @@ build_step() {
     exit 2
   fi
 }
-say "building kelserver and kelsql (log: $build_log)"
+targets=(kelserver kelsql kelodbc)
+say "building ${targets[*]} (log: $build_log)"
 : >"$build_log"
 build_step cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKEL_BUILD_TESTS=OFF
-build_step cmake --build "$build" -j "$(nproc)" --target kelserver kelsql
+build_step cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
 kelserver=$build/server/kelserver
 kelsql=$build/tools/kelsql/kelsql
+kelodbc=$build/odbc/libkelodbc.so
 
 pid_file=$data/kelserver.pid
 port_file=$data/kelserver.port
@@ -164,6 +168,18 @@ if [ ! -f "$data/sample.db" ]; then
   fi
 fi
 
+# The driver "KEL" and the DSN "kelsample" for unixODBC, from the templates,
+# in files of the build directory that ODBCSYSINI and ODBCINI name.
+if [ -f "$kelodbc" ]; then
+  odbc=$build/odbc-registration
+  mkdir -p "$odbc"
+  sed "s|@DRIVER@|$kelodbc|" "$root/scripts/odbc/odbcinst.ini.in" >"$odbc/odbcinst.ini"
+  sed -e "s|@DSN@|kelsample|" -e "s|@SERVER@|127.0.0.1:$port|" -e "s|@DATABASE@|sample|g" \
+    "$root/scripts/odbc/odbc.ini.in" >"$odbc/odbc.ini"
+  say "the sample database over ODBC while kelserver runs (from another terminal):"
+  printf '    ODBCSYSINI=%s ODBCINI=%s isql -v kelsample demo demo\n' "$odbc" "$odbc/odbc.ini" >&2
+fi
+
 status=0
 if [ -t 0 ]; then
   if [ "$keep_server" = 1 ]; then
@@ -175,6 +191,11 @@ if [ -t 0 ]; then
 else
   say "a short tour of the sample database"
   "$kelsql" --echo -f "$root/tools/sample/tour.sql" || status=$?
+  if [ -n "${odbc:-}" ]; then
+    say "the same database through the ODBC driver: isql, the tables and a count"
+    printf 'help\nSELECT count(*) AS orders FROM orders\n' |
+      ODBCSYSINI=$odbc ODBCINI=$odbc/odbc.ini timeout 60 isql -v -b kelsample demo demo || status=$?
+  fi
 fi
 if [ "$keep_server" = 1 ]; then
   say "kelserver keeps running (pid $server_pid, 127.0.0.1:$port); stop it with: kill $server_pid"

@@ -72,6 +72,8 @@ for arch in i686 x86_64; do run_ctest "win-$arch"; done
 
 section "Windows builds against the native kelserver"
 "$root/tests/server/wine-end-to-end.sh" "$build" || failed=1
+section "Windows ODBC driver against the native kelserver"
+"$root/tests/odbc/wine-odbc.sh" "$build" || failed=1
 
 section "exported interface"
 "$root/scripts/check-exports.sh" "$build" || failed=1
