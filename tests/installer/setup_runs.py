@@ -151,10 +151,11 @@ def read_bytes(path):
 
 def letters(text):
     """`text` without terminal control sequences and white space: what a
-    console shows, whatever the cursor movements that lay it out."""
+    console shows, whatever the cursor movements that lay it out. A sequence
+    cut off at the end of what has been read so far shows nothing either."""
     if isinstance(text, bytes):
         text = text.decode("ascii", "replace")
-    return re.sub(r"\x1b\[[0-9;?]*[A-Za-z]|\s", "", text)
+    return re.sub(r"\x1b\[[0-9;?]*[A-Za-z]|\x1b(\[[0-9;?]*)?\Z|\s", "", text)
 
 
 def read_until(descriptor, done, seconds):
@@ -176,13 +177,13 @@ def read_until(descriptor, done, seconds):
     return received
 
 
-def read_terminal(terminal, process, done, seconds):
-    """Reads the terminal that `process` runs on until done(everything read)
-    holds, the process has ended and nothing is left to read, or `seconds`
-    pass; returns everything read and why reading stopped. The caller keeps
-    the terminal's other side open, so that its end is decided by the
-    process alone and not by which of Wine's processes holds it."""
-    received = b""
+def read_terminal(terminal, process, done, seconds, received=b""):
+    """Reads the terminal that `process` runs on, after what was `received`
+    from it before, until done(everything read) holds, the process has ended
+    and nothing is left to read, or `seconds` pass; returns everything read
+    and why reading stopped. The caller keeps the terminal's other side
+    open, so that its end is decided by the process alone and not by which
+    of Wine's processes holds it."""
     deadline = time.monotonic() + seconds
     while not done(received):
         left = deadline - time.monotonic()
@@ -570,9 +571,15 @@ class FakeInstallerRuns(SetupRun):
                                                       extra_environment=self.told()))
         self.addCleanup(lambda: setup.poll() is None and setup.kill())
 
+        # One transcript for the whole run: a control sequence may be split
+        # between the reads before and after a pause.
+        shown = b""
+
         def shows(expected, pause):
-            shown, why = read_terminal(
-                terminal, setup, lambda text: len(letters(text)) >= len(expected), RUN_SECONDS)
+            nonlocal shown
+            shown, why = read_terminal(terminal, setup,
+                                       lambda text: len(letters(text)) >= len(expected),
+                                       RUN_SECONDS, shown)
             errors.seek(0)
             self.assertEqual(letters(shown), expected, "before the %s pause: %s; shown %r; "
                              "Wine said %r" % (pause, why, shown, errors.read()[-2000:]))
@@ -582,7 +589,7 @@ class FakeInstallerRuns(SetupRun):
         first = letters(INTRODUCTION)
         shows(first, "first")
         os.write(terminal, b"\r")
-        shows(whole[len(first):], "final")
+        shows(whole, "final")
 
         os.write(terminal, b"\r")
         self.assertEqual(setup.wait(RUN_SECONDS), 0)
