@@ -151,10 +151,11 @@ def read_bytes(path):
 
 def letters(text):
     """`text` without terminal control sequences and white space: what a
-    console shows, whatever the cursor movements that lay it out."""
+    console shows, whatever the cursor movements that lay it out. A sequence
+    cut off at the end of what has been read so far shows nothing either."""
     if isinstance(text, bytes):
         text = text.decode("ascii", "replace")
-    return re.sub(r"\x1b\[[0-9;?]*[A-Za-z]|\s", "", text)
+    return re.sub(r"\x1b\[[0-9;?]*[A-Za-z]|\x1b(\[[0-9;?]*)?\Z|\s", "", text)
 
 
 def read_until(descriptor, done, seconds):
@@ -174,6 +175,25 @@ def read_until(descriptor, done, seconds):
             break
         received += chunk
     return received
+
+
+def read_terminal(terminal, process, done, seconds, received=b""):
+    """Reads the terminal that `process` runs on, after what was `received`
+    from it before, until done(everything read) holds, the process has ended
+    and nothing is left to read, or `seconds` pass; returns everything read
+    and why reading stopped. The caller keeps the terminal's other side
+    open, so that its end is decided by the process alone and not by which
+    of Wine's processes holds it."""
+    deadline = time.monotonic() + seconds
+    while not done(received):
+        left = deadline - time.monotonic()
+        if left <= 0:
+            return received, "nothing more within %d s" % seconds
+        if select.select([terminal], [], [], min(left, 0.1))[0]:
+            received += os.read(terminal, 4096)
+        elif process.poll() is not None:
+            return received, "setup ended with exit code %d" % process.returncode
+    return received, "all shown"
 
 
 class SetupRun(unittest.TestCase):
@@ -535,28 +555,41 @@ class FakeInstallerRuns(SetupRun):
         self.install_core("v1_2_3_4.dll")
         terminal, setup_side = pty.openpty()
         self.addCleanup(os.close, terminal)
+        # Held open here for the whole run: the terminal then never reads as
+        # hung up while Wine hands it from process to process, only setup's
+        # own end stops the reading.
+        self.addCleanup(os.close, setup_side)
         # Raw from the start, as the console makes it: an Enter typed before
         # the console has set the terminal up would otherwise arrive as a
         # line feed.
         tty.setraw(setup_side)
+        errors = tempfile.TemporaryFile()
+        self.addCleanup(errors.close)
         setup = subprocess.Popen(["wine", self.setup], stdin=setup_side, stdout=setup_side,
-                                 stderr=subprocess.DEVNULL, cwd=self.root,
+                                 stderr=errors, cwd=self.root,
                                  env=wine_environment(FAKE_OVERRIDES,
                                                       extra_environment=self.told()))
-        os.close(setup_side)
         self.addCleanup(lambda: setup.poll() is None and setup.kill())
+
+        # One transcript for the whole run: a control sequence may be split
+        # between the reads before and after a pause.
+        shown = b""
+
+        def shows(expected, pause):
+            nonlocal shown
+            shown, why = read_terminal(terminal, setup,
+                                       lambda text: len(letters(text)) >= len(expected),
+                                       RUN_SECONDS, shown)
+            errors.seek(0)
+            self.assertEqual(letters(shown), expected, "before the %s pause: %s; shown %r; "
+                             "Wine said %r" % (pause, why, shown, errors.read()[-2000:]))
+            self.assertIsNone(setup.poll(), "setup did not wait at the %s pause" % pause)
 
         whole = letters(self.whole_run_without_update())
         first = letters(INTRODUCTION)
-        shown = read_until(terminal, lambda text: len(letters(text)) >= len(first), RUN_SECONDS)
-        self.assertEqual(letters(shown), first)
-        self.assertIsNone(setup.poll())
-
+        shows(first, "first")
         os.write(terminal, b"\r")
-        shown = read_until(terminal, lambda text: len(letters(text)) >= len(whole) - len(first),
-                           RUN_SECONDS)
-        self.assertEqual(letters(shown), whole[len(first):])
-        self.assertIsNone(setup.poll())
+        shows(whole, "final")
 
         os.write(terminal, b"\r")
         self.assertEqual(setup.wait(RUN_SECONDS), 0)
