@@ -2,6 +2,7 @@
 // statement's bindings (ARD, APD), parameter descriptions (IPD) and result
 // columns (IRD).
 
+#include "app_memory.h"
 #include "entry.h"
 #include "result_fields.h"
 #include "statement_run.h"
@@ -46,7 +47,7 @@ Width widthOf(SQLSMALLINT field) {
 SQLRETURN putNumber(Width width, SQLLEN number, SQLPOINTER value, SQLINTEGER *length) {
   auto put = [&](auto v) -> SQLRETURN {
     if (value != nullptr)
-      std::memcpy(value, &v, sizeof v);
+      storeApp(value, v);
     if (length != nullptr)
       *length = static_cast<SQLINTEGER>(sizeof v);
     return SQL_SUCCESS;
@@ -62,7 +63,7 @@ SQLRETURN putNumber(Width width, SQLLEN number, SQLPOINTER value, SQLINTEGER *le
 SQLRETURN putPointer(const void *p, SQLPOINTER value, SQLINTEGER *length) {
   void *copy = const_cast<void *>(p);
   if (value != nullptr)
-    std::memcpy(value, &copy, sizeof copy);
+    storeApp(value, copy);
   if (length != nullptr)
     *length = static_cast<SQLINTEGER>(sizeof copy);
   return SQL_SUCCESS;

@@ -1,6 +1,7 @@
 // SQLGetInfo and SQLGetFunctions: what the driver and kelserver's SQLite
 // dialect offer.
 
+#include "app_memory.h"
 #include "entry.h"
 
 #include <cstring>
@@ -210,7 +211,7 @@ SQLRETURN answerText(Dbc &dbc, const std::string &text, SQLPOINTER value, SQLSMA
 
 template <typename T> SQLRETURN answerNumber(T n, SQLPOINTER value, SQLSMALLINT *length) {
   if (value != nullptr)
-    std::memcpy(value, &n, sizeof n);
+    storeApp(value, n);
   if (length != nullptr)
     *length = static_cast<SQLSMALLINT>(sizeof n);
   return SQL_SUCCESS;

@@ -1,5 +1,6 @@
 // Describing results and fetching their rows.
 
+#include "app_memory.h"
 #include "entry.h"
 #include "param_text.h"
 #include "result_fields.h"
@@ -63,7 +64,7 @@ SQLRETURN deliver(Stmt &s, SQLUSMALLINT column, CTarget target, Piece *piece) {
 // Fills the bound columns of row i of the rowset.
 SQLRETURN fillBound(Stmt &s, SQLULEN row) {
   SQLRETURN rc = SQL_SUCCESS;
-  SQLLEN offset = s.rowBindOffset != nullptr ? *s.rowBindOffset : 0;
+  SQLLEN offset = appOffset(s.rowBindOffset);
   for (size_t k = 0; k < s.columnBindings.size() && k < s.columns.size(); ++k) {
     const ColumnBinding &b = s.columnBindings[k];
     if (!b.bound)
@@ -78,10 +79,7 @@ SQLRETURN fillBound(Stmt &s, SQLULEN row) {
     auto r = static_cast<SQLLEN>(row);
     t.data = b.data == nullptr ? nullptr : static_cast<char *>(b.data) + offset + r * stride;
     t.bufferLength = b.bufferLength;
-    t.indicator = b.indicator == nullptr
-                      ? nullptr
-                      : reinterpret_cast<SQLLEN *>(reinterpret_cast<char *>(b.indicator) + offset +
-                                                   r * indicatorStride);
+    t.indicator = b.indicator == nullptr ? nullptr : appAddress(b.indicator, offset + r * indicatorStride);
     SQLRETURN one = deliver(s, column, t, nullptr);
     if (one == SQL_ERROR)
       rc = SQL_ERROR;
@@ -99,9 +97,9 @@ SQLRETURN fetchRowset(Stmt &s) {
   SQLULEN size = s.rowArraySize;
   if (s.rowStatus != nullptr)
     for (SQLULEN i = 0; i < size; ++i)
-      s.rowStatus[i] = SQL_ROW_NOROW;
+      storeAppAt<SQLUSMALLINT>(s.rowStatus, i, SQL_ROW_NOROW);
   if (s.rowsFetched != nullptr)
-    *s.rowsFetched = 0;
+    storeApp<SQLULEN>(s.rowsFetched, 0);
   SQLULEN fetched = 0;
   bool anyInfo = false, anyError = false;
   for (SQLULEN i = 0; i < size; ++i) {
@@ -110,7 +108,7 @@ SQLRETURN fetchRowset(Stmt &s) {
       if (fetched == 0)
         return SQL_ERROR;
       if (s.rowStatus != nullptr)
-        s.rowStatus[i] = SQL_ROW_ERROR;
+        storeAppAt<SQLUSMALLINT>(s.rowStatus, i, SQL_ROW_ERROR);
       anyError = true;
       break;
     }
@@ -118,15 +116,16 @@ SQLRETURN fetchRowset(Stmt &s) {
       break;
     SQLRETURN rc = fillBound(s, i);
     if (s.rowStatus != nullptr)
-      s.rowStatus[i] = rc == SQL_SUCCESS ? SQL_ROW_SUCCESS
-                       : rc == SQL_SUCCESS_WITH_INFO ? SQL_ROW_SUCCESS_WITH_INFO
-                                                     : SQL_ROW_ERROR;
+      storeAppAt<SQLUSMALLINT>(s.rowStatus, i,
+                               rc == SQL_SUCCESS                ? SQL_ROW_SUCCESS
+                               : rc == SQL_SUCCESS_WITH_INFO ? SQL_ROW_SUCCESS_WITH_INFO
+                                                             : SQL_ROW_ERROR);
     anyInfo = anyInfo || rc == SQL_SUCCESS_WITH_INFO;
     anyError = anyError || rc == SQL_ERROR;
     ++fetched;
   }
   if (s.rowsFetched != nullptr)
-    *s.rowsFetched = fetched;
+    storeApp<SQLULEN>(s.rowsFetched, fetched);
   if (fetched == 0)
     return SQL_NO_DATA;
   if (anyError)

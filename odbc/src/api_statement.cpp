@@ -1,5 +1,6 @@
 // Preparing and executing statements, their parameters, cursor names.
 
+#include "app_memory.h"
 #include "entry.h"
 #include "param_text.h"
 #include "statement_run.h"
@@ -20,16 +21,19 @@ SQLRETURN refuseWhileBusy(Stmt &s) {
   return SQL_SUCCESS;
 }
 
-bool isDataAtExec(const SQLLEN *indicator) {
-  return indicator != nullptr &&
-         (*indicator == SQL_DATA_AT_EXEC || *indicator <= SQL_LEN_DATA_AT_EXEC_OFFSET);
+// indicator may be null or misaligned.
+bool isDataAtExec(const void *indicator) {
+  if (indicator == nullptr)
+    return false;
+  SQLLEN n = loadApp<SQLLEN>(indicator);
+  return n == SQL_DATA_AT_EXEC || n <= SQL_LEN_DATA_AT_EXEC_OFFSET;
 }
 
-SQLLEN *firstIndicator(const Stmt &s, const ParamBinding &b) {
+// Where parameter b's first indicator lies, or null; possibly misaligned.
+const void *firstIndicator(const Stmt &s, const ParamBinding &b) {
   if (b.indicator == nullptr)
     return nullptr;
-  SQLLEN offset = s.paramBindOffset != nullptr ? *s.paramBindOffset : 0;
-  return reinterpret_cast<SQLLEN *>(reinterpret_cast<char *>(b.indicator) + offset);
+  return appAddress(b.indicator, appOffset(s.paramBindOffset));
 }
 
 } // namespace
