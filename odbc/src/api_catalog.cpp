@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 
 using namespace kelodbc;
 
@@ -97,8 +98,43 @@ bool schemaPasses(const Arg &schema) {
   return !schema.given || schema.value.empty() || schema.value == "%";
 }
 
-// The tables whose names pass pattern, in the server's order.
-bool listTables(Stmt &s, const Arg &pattern, std::vector<std::string> &names) {
+struct TableEntry {
+  std::string name;
+  std::string type; // "TABLE" or "VIEW"
+};
+
+// Runs sql (catalog queries, SQLite's table-valued pragmas) and reads its rows.
+bool queryRows(Stmt &s, const std::string &sql, std::vector<std::vector<Value>> &rows) {
+  applyStatementTimeouts(s);
+  KelDBC_Handle link = s.dbc->link;
+  if (callLibrary(s.diag, [&] { return KelDBC_ExecDirect(link, s.id, sql.c_str()); }) == 0)
+    return false;
+  return readAllRows(s, rows);
+}
+
+std::string foldName(const std::string &name) {
+  std::string out = name;
+  for (char &c : out)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// Each table's and view's kind, by name folded to upper case. keldbc's
+// listing says TABLE for every row, so the kinds come from the catalog's
+// TYPE column in a query of their own.
+bool tableKinds(Stmt &s, std::map<std::string, std::string> &kinds) {
+  std::vector<std::vector<Value>> rows;
+  if (!queryRows(s, "SELECT TABLE, TYPE FROM " + s.dbc->settings.database + ".$TAB", rows))
+    return false;
+  for (const auto &row : rows)
+    if (row.size() >= 2)
+      kinds[foldName(asText(row[0]))] = foldName(asText(row[1]));
+  return true;
+}
+
+// The tables and views whose names pass pattern, in the server's order.
+// Without withKinds every entry's type is left empty.
+bool listTables(Stmt &s, const Arg &pattern, std::vector<TableEntry> &entries, bool withKinds = false) {
   applyStatementTimeouts(s);
   KelDBC_Handle link = s.dbc->link;
   if (callLibrary(s.diag, [&] { return KelDBC_SelTables(link, s.id); }) == 0)
@@ -111,8 +147,26 @@ bool listTables(Stmt &s, const Arg &pattern, std::vector<std::string> &names) {
       continue;
     std::string name = asText(row[2]);
     if (passes(s, pattern, name))
-      names.push_back(name);
+      entries.push_back({name, std::string()});
   }
+  if (!withKinds || entries.empty())
+    return true;
+  std::map<std::string, std::string> kinds;
+  if (!tableKinds(s, kinds))
+    return false;
+  for (TableEntry &entry : entries) {
+    auto found = kinds.find(foldName(entry.name));
+    entry.type = found != kinds.end() && found->second == "VIEW" ? "VIEW" : "TABLE";
+  }
+  return true;
+}
+
+bool listTables(Stmt &s, const Arg &pattern, std::vector<std::string> &names) {
+  std::vector<TableEntry> entries;
+  if (!listTables(s, pattern, entries))
+    return false;
+  for (TableEntry &entry : entries)
+    names.push_back(std::move(entry.name));
   return true;
 }
 
@@ -151,12 +205,18 @@ SQLRETURN tables(Stmt &s, const Arg &catalog, const Arg &schema, const Arg &tabl
   } else if (types.given && types.value == SQL_ALL_TABLE_TYPES && blankCatalogTable &&
              (!schema.given || schema.value.empty())) {
     rows.push_back({null(), null(), null(), text("TABLE"), null()});
-  } else if (catalogPasses(s, catalog) && schemaPasses(schema) && tableTypeWanted(types, "TABLE")) {
-    std::vector<std::string> names;
-    if (!listTables(s, table, names))
+    rows.push_back({null(), null(), null(), text("VIEW"), null()});
+  } else if (catalogPasses(s, catalog) && schemaPasses(schema) &&
+             (tableTypeWanted(types, "TABLE") || tableTypeWanted(types, "VIEW"))) {
+    std::vector<TableEntry> entries;
+    if (!listTables(s, table, entries, true))
       return SQL_ERROR;
-    for (const std::string &name : names)
-      rows.push_back({null(), null(), text(name), text("TABLE"), null()});
+    // Ordered by type, then by name as the server listed them.
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const TableEntry &a, const TableEntry &b) { return a.type < b.type; });
+    for (const TableEntry &entry : entries)
+      if (tableTypeWanted(types, entry.type.c_str()))
+        rows.push_back({null(), null(), text(entry.name), text(entry.type), null()});
   }
   setLocalResult(s, std::move(columns), std::move(rows));
   return SQL_SUCCESS;
@@ -315,15 +375,6 @@ SQLRETURN typeInfo(Stmt &s, SQLSMALLINT wanted) {
 SQLRETURN emptyResult(Stmt &s, std::initializer_list<ColumnSpec> specs) {
   setLocalResult(s, columnsOf(specs), {});
   return SQL_SUCCESS;
-}
-
-// Runs sql (SQLite's table-valued pragmas) and reads its rows.
-bool queryRows(Stmt &s, const std::string &sql, std::vector<std::vector<Value>> &rows) {
-  applyStatementTimeouts(s);
-  KelDBC_Handle link = s.dbc->link;
-  if (callLibrary(s.diag, [&] { return KelDBC_ExecDirect(link, s.id, sql.c_str()); }) == 0)
-    return false;
-  return readAllRows(s, rows);
 }
 
 SQLRETURN primaryKeys(Stmt &s, const Arg &catalog, const Arg &schema, const std::string &table) {

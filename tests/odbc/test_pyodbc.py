@@ -246,7 +246,6 @@ def test_tables_lists_tables_and_views_with_odbc3_columns(cursor):
         ["cat_one", "cat_two", "cat_view"]
 
 
-@pytest.mark.xfail(strict=True, reason="kelodbc lists every table and view with TABLE_TYPE TABLE")
 def test_tables_tells_views_from_tables(cursor):
     make_table(cursor, "typed_table", "a INTEGER")
     cursor.execute("DROP VIEW IF EXISTS typed_view")
