@@ -582,6 +582,31 @@ template <typename F> SQLRETURN catalogEntry(SQLHSTMT handle, F f) {
   });
 }
 
+// Wide name arguments turned into the connection's charset for the narrow
+// entry points; absent ones stay null with their lengths.
+struct NarrowNames {
+  std::string bytes[6];
+  SQLCHAR *text[6] = {};
+  SQLSMALLINT length[6] = {};
+};
+
+SQLRETURN narrowNames(SQLHSTMT statementHandle, std::initializer_list<std::pair<SQLWCHAR *, SQLSMALLINT>> names,
+                      NarrowNames &out) {
+  return withStmt(statementHandle, [&](Stmt &s) -> SQLRETURN {
+    size_t k = 0;
+    for (const auto &name : names) {
+      if (!inputWide(s.diag, name.first, name.second, s.dbc->charset, out.bytes[k]))
+        return SQL_ERROR;
+      if (out.bytes[k].size() > 32767)
+        return failWith(s.diag, "HY090");
+      out.text[k] = name.first == nullptr ? nullptr : reinterpret_cast<SQLCHAR *>(&out.bytes[k][0]);
+      out.length[k] = name.first == nullptr ? name.second : static_cast<SQLSMALLINT>(out.bytes[k].size());
+      ++k;
+    }
+    return SQL_SUCCESS;
+  });
+}
+
 } // namespace
 
 extern "C" {
@@ -744,5 +769,131 @@ SQLRETURN SQL_API SQLColumnPrivileges(SQLHSTMT statementHandle, SQLCHAR *catalog
                            {"PRIVILEGE", SQL_VARCHAR}, {"IS_GRANTABLE", SQL_VARCHAR}});
   });
 }
+
+// The wide forms: names in UTF-16, run as the narrow ones in the
+// connection's charset. The results are the same result sets.
+
+#define KELODBC_NARROW(k) n.text[k], n.length[k]
+
+SQLRETURN SQL_API SQLTablesW(SQLHSTMT statementHandle, SQLWCHAR *catalogName, SQLSMALLINT nameLength1,
+                             SQLWCHAR *schemaName, SQLSMALLINT nameLength2, SQLWCHAR *tableName,
+                             SQLSMALLINT nameLength3, SQLWCHAR *tableType, SQLSMALLINT nameLength4) {
+  NarrowNames n;
+  if (SQLRETURN rc = narrowNames(statementHandle, {{catalogName, nameLength1}, {schemaName, nameLength2},
+                                                   {tableName, nameLength3}, {tableType, nameLength4}}, n);
+      rc != SQL_SUCCESS)
+    return rc;
+  return SQLTables(statementHandle, KELODBC_NARROW(0), KELODBC_NARROW(1), KELODBC_NARROW(2), KELODBC_NARROW(3));
+}
+
+SQLRETURN SQL_API SQLColumnsW(SQLHSTMT statementHandle, SQLWCHAR *catalogName, SQLSMALLINT nameLength1,
+                              SQLWCHAR *schemaName, SQLSMALLINT nameLength2, SQLWCHAR *tableName,
+                              SQLSMALLINT nameLength3, SQLWCHAR *columnName, SQLSMALLINT nameLength4) {
+  NarrowNames n;
+  if (SQLRETURN rc = narrowNames(statementHandle, {{catalogName, nameLength1}, {schemaName, nameLength2},
+                                                   {tableName, nameLength3}, {columnName, nameLength4}}, n);
+      rc != SQL_SUCCESS)
+    return rc;
+  return SQLColumns(statementHandle, KELODBC_NARROW(0), KELODBC_NARROW(1), KELODBC_NARROW(2), KELODBC_NARROW(3));
+}
+
+SQLRETURN SQL_API SQLPrimaryKeysW(SQLHSTMT statementHandle, SQLWCHAR *catalogName, SQLSMALLINT nameLength1,
+                                  SQLWCHAR *schemaName, SQLSMALLINT nameLength2, SQLWCHAR *tableName,
+                                  SQLSMALLINT nameLength3) {
+  NarrowNames n;
+  if (SQLRETURN rc = narrowNames(statementHandle, {{catalogName, nameLength1}, {schemaName, nameLength2},
+                                                   {tableName, nameLength3}}, n);
+      rc != SQL_SUCCESS)
+    return rc;
+  return SQLPrimaryKeys(statementHandle, KELODBC_NARROW(0), KELODBC_NARROW(1), KELODBC_NARROW(2));
+}
+
+SQLRETURN SQL_API SQLForeignKeysW(SQLHSTMT statementHandle, SQLWCHAR *pkCatalogName, SQLSMALLINT nameLength1,
+                                  SQLWCHAR *pkSchemaName, SQLSMALLINT nameLength2, SQLWCHAR *pkTableName,
+                                  SQLSMALLINT nameLength3, SQLWCHAR *fkCatalogName, SQLSMALLINT nameLength4,
+                                  SQLWCHAR *fkSchemaName, SQLSMALLINT nameLength5, SQLWCHAR *fkTableName,
+                                  SQLSMALLINT nameLength6) {
+  NarrowNames n;
+  if (SQLRETURN rc = narrowNames(statementHandle, {{pkCatalogName, nameLength1}, {pkSchemaName, nameLength2},
+                                                   {pkTableName, nameLength3}, {fkCatalogName, nameLength4},
+                                                   {fkSchemaName, nameLength5}, {fkTableName, nameLength6}}, n);
+      rc != SQL_SUCCESS)
+    return rc;
+  return SQLForeignKeys(statementHandle, KELODBC_NARROW(0), KELODBC_NARROW(1), KELODBC_NARROW(2),
+                        KELODBC_NARROW(3), KELODBC_NARROW(4), KELODBC_NARROW(5));
+}
+
+SQLRETURN SQL_API SQLStatisticsW(SQLHSTMT statementHandle, SQLWCHAR *catalogName, SQLSMALLINT nameLength1,
+                                 SQLWCHAR *schemaName, SQLSMALLINT nameLength2, SQLWCHAR *tableName,
+                                 SQLSMALLINT nameLength3, SQLUSMALLINT unique, SQLUSMALLINT reserved) {
+  NarrowNames n;
+  if (SQLRETURN rc = narrowNames(statementHandle, {{catalogName, nameLength1}, {schemaName, nameLength2},
+                                                   {tableName, nameLength3}}, n);
+      rc != SQL_SUCCESS)
+    return rc;
+  return SQLStatistics(statementHandle, KELODBC_NARROW(0), KELODBC_NARROW(1), KELODBC_NARROW(2), unique,
+                       reserved);
+}
+
+SQLRETURN SQL_API SQLSpecialColumnsW(SQLHSTMT statementHandle, SQLUSMALLINT identifierType,
+                                     SQLWCHAR *catalogName, SQLSMALLINT nameLength1, SQLWCHAR *schemaName,
+                                     SQLSMALLINT nameLength2, SQLWCHAR *tableName, SQLSMALLINT nameLength3,
+                                     SQLUSMALLINT scope, SQLUSMALLINT nullable) {
+  NarrowNames n;
+  if (SQLRETURN rc = narrowNames(statementHandle, {{catalogName, nameLength1}, {schemaName, nameLength2},
+                                                   {tableName, nameLength3}}, n);
+      rc != SQL_SUCCESS)
+    return rc;
+  return SQLSpecialColumns(statementHandle, identifierType, KELODBC_NARROW(0), KELODBC_NARROW(1),
+                           KELODBC_NARROW(2), scope, nullable);
+}
+
+SQLRETURN SQL_API SQLProceduresW(SQLHSTMT statementHandle, SQLWCHAR *catalogName, SQLSMALLINT nameLength1,
+                                 SQLWCHAR *schemaName, SQLSMALLINT nameLength2, SQLWCHAR *procName,
+                                 SQLSMALLINT nameLength3) {
+  NarrowNames n;
+  if (SQLRETURN rc = narrowNames(statementHandle, {{catalogName, nameLength1}, {schemaName, nameLength2},
+                                                   {procName, nameLength3}}, n);
+      rc != SQL_SUCCESS)
+    return rc;
+  return SQLProcedures(statementHandle, KELODBC_NARROW(0), KELODBC_NARROW(1), KELODBC_NARROW(2));
+}
+
+SQLRETURN SQL_API SQLProcedureColumnsW(SQLHSTMT statementHandle, SQLWCHAR *catalogName, SQLSMALLINT nameLength1,
+                                       SQLWCHAR *schemaName, SQLSMALLINT nameLength2, SQLWCHAR *procName,
+                                       SQLSMALLINT nameLength3, SQLWCHAR *columnName, SQLSMALLINT nameLength4) {
+  NarrowNames n;
+  if (SQLRETURN rc = narrowNames(statementHandle, {{catalogName, nameLength1}, {schemaName, nameLength2},
+                                                   {procName, nameLength3}, {columnName, nameLength4}}, n);
+      rc != SQL_SUCCESS)
+    return rc;
+  return SQLProcedureColumns(statementHandle, KELODBC_NARROW(0), KELODBC_NARROW(1), KELODBC_NARROW(2),
+                             KELODBC_NARROW(3));
+}
+
+SQLRETURN SQL_API SQLTablePrivilegesW(SQLHSTMT statementHandle, SQLWCHAR *catalogName, SQLSMALLINT nameLength1,
+                                      SQLWCHAR *schemaName, SQLSMALLINT nameLength2, SQLWCHAR *tableName,
+                                      SQLSMALLINT nameLength3) {
+  NarrowNames n;
+  if (SQLRETURN rc = narrowNames(statementHandle, {{catalogName, nameLength1}, {schemaName, nameLength2},
+                                                   {tableName, nameLength3}}, n);
+      rc != SQL_SUCCESS)
+    return rc;
+  return SQLTablePrivileges(statementHandle, KELODBC_NARROW(0), KELODBC_NARROW(1), KELODBC_NARROW(2));
+}
+
+SQLRETURN SQL_API SQLColumnPrivilegesW(SQLHSTMT statementHandle, SQLWCHAR *catalogName, SQLSMALLINT nameLength1,
+                                       SQLWCHAR *schemaName, SQLSMALLINT nameLength2, SQLWCHAR *tableName,
+                                       SQLSMALLINT nameLength3, SQLWCHAR *columnName, SQLSMALLINT nameLength4) {
+  NarrowNames n;
+  if (SQLRETURN rc = narrowNames(statementHandle, {{catalogName, nameLength1}, {schemaName, nameLength2},
+                                                   {tableName, nameLength3}, {columnName, nameLength4}}, n);
+      rc != SQL_SUCCESS)
+    return rc;
+  return SQLColumnPrivileges(statementHandle, KELODBC_NARROW(0), KELODBC_NARROW(1), KELODBC_NARROW(2),
+                             KELODBC_NARROW(3));
+}
+
+#undef KELODBC_NARROW
 
 } // extern "C"

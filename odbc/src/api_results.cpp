@@ -336,4 +336,71 @@ SQLRETURN SQL_API SQLRowCount(SQLHSTMT statementHandle, SQLLEN *rowCount) {
   });
 }
 
+// The wide forms: names in UTF-16, decoded from the connection's charset.
+// SQLDescribeColW counts in characters, SQLColAttributeW in bytes.
+
+SQLRETURN SQL_API SQLDescribeColW(SQLHSTMT statementHandle, SQLUSMALLINT columnNumber, SQLWCHAR *columnName,
+                                  SQLSMALLINT bufferLength, SQLSMALLINT *nameLength, SQLSMALLINT *dataType,
+                                  SQLULEN *columnSize, SQLSMALLINT *decimalDigits, SQLSMALLINT *nullable) {
+  return withStmt(statementHandle, [&](Stmt &s) -> SQLRETURN {
+    if (SQLRETURN rc = checkColumn(s, columnNumber); rc != SQL_SUCCESS)
+      return rc;
+    if (bufferLength < 0)
+      return failWith(s.diag, "HY090");
+    const ColumnInfo &c = s.columns[columnNumber - 1u];
+    bool cut = false;
+    size_t units = outputWide(c.name, s.dbc->charset, columnName, bufferLength, cut);
+    if (cut)
+      addDiag(s.diag, "01004");
+    if (nameLength != nullptr)
+      *nameLength = static_cast<SQLSMALLINT>(units > 32767 ? 32767 : units);
+    if (dataType != nullptr)
+      *dataType = typeForVersion(c.sqlType, odbc3(s.dbc));
+    if (columnSize != nullptr)
+      *columnSize = c.size;
+    if (decimalDigits != nullptr)
+      *decimalDigits = c.digits;
+    if (nullable != nullptr)
+      *nullable = c.nullable;
+    return SQL_SUCCESS;
+  });
+}
+
+SQLRETURN SQL_API SQLColAttributeW(SQLHSTMT statementHandle, SQLUSMALLINT columnNumber,
+                                   SQLUSMALLINT fieldIdentifier, SQLPOINTER characterAttribute,
+                                   SQLSMALLINT bufferLength, SQLSMALLINT *stringLength,
+                                   NumericAttribute numericAttribute) {
+  return withStmt(statementHandle, [&](Stmt &s) -> SQLRETURN {
+    if (bufferLength < 0)
+      return failWith(s.diag, "HY090");
+    // Measure first, then fetch the narrow text whole: neither call cuts.
+    SQLLEN number = 0;
+    SQLSMALLINT narrowLength = -1; // stays so for a numeric field
+    SQLRETURN rc = columnField(s, columnNumber, fieldIdentifier, nullptr, 0, &narrowLength, &number);
+    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO)
+      return rc;
+    if (narrowLength < 0) {
+      if (numericAttribute != nullptr)
+        std::memcpy(numericAttribute, &number, sizeof number);
+      return rc;
+    }
+    std::string narrow(static_cast<size_t>(narrowLength) + 1, '\0');
+    rc = columnField(s, columnNumber, fieldIdentifier, &narrow[0], static_cast<SQLSMALLINT>(narrow.size()),
+                     &narrowLength, &number);
+    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO)
+      return rc;
+    narrow.resize(static_cast<size_t>(narrowLength));
+    bool cut = false;
+    size_t units = outputWide(narrow, s.dbc->charset, static_cast<SQLWCHAR *>(characterAttribute),
+                              bufferLength / 2, cut);
+    if (cut && characterAttribute != nullptr)
+      addDiag(s.diag, "01004");
+    if (stringLength != nullptr) {
+      size_t bytes = 2 * units;
+      *stringLength = static_cast<SQLSMALLINT>(bytes > 32767 ? 32767 : bytes);
+    }
+    return rc;
+  });
+}
+
 } // extern "C"

@@ -36,6 +36,20 @@ const void *firstIndicator(const Stmt &s, const ParamBinding &b) {
   return appAddress(b.indicator, appOffset(s.paramBindOffset));
 }
 
+// Runs narrow with a wide text turned into the connection's charset.
+template <typename Narrow>
+SQLRETURN withNarrowText(SQLHSTMT statementHandle, SQLWCHAR *text, SQLINTEGER length, Narrow narrow) {
+  std::string bytes;
+  SQLRETURN rc = withStmt(statementHandle, [&](Stmt &s) -> SQLRETURN {
+    return inputWide(s.diag, text, length, s.dbc->charset, bytes) ? SQL_SUCCESS : SQL_ERROR;
+  });
+  if (rc != SQL_SUCCESS)
+    return rc;
+  if (text == nullptr)
+    return narrow(nullptr, length);
+  return narrow(reinterpret_cast<SQLCHAR *>(&bytes[0]), static_cast<SQLINTEGER>(bytes.size()));
+}
+
 } // namespace
 
 extern "C" {
@@ -283,6 +297,48 @@ SQLRETURN SQL_API SQLGetCursorName(SQLHSTMT statementHandle, SQLCHAR *cursorName
       return SQL_ERROR;
     return outputText(s.diag, std::string(name), cursorName, bufferLength, nameLength) ? SQL_SUCCESS
                                                                                         : SQL_ERROR;
+  });
+}
+
+// The wide forms take the statement in UTF-16 and run it in the
+// connection's charset.
+
+SQLRETURN SQL_API SQLPrepareW(SQLHSTMT statementHandle, SQLWCHAR *statementText, SQLINTEGER textLength) {
+  return withNarrowText(statementHandle, statementText, textLength, [&](SQLCHAR *text, SQLINTEGER length) {
+    return SQLPrepare(statementHandle, text, length);
+  });
+}
+
+SQLRETURN SQL_API SQLExecDirectW(SQLHSTMT statementHandle, SQLWCHAR *statementText, SQLINTEGER textLength) {
+  return withNarrowText(statementHandle, statementText, textLength, [&](SQLCHAR *text, SQLINTEGER length) {
+    return SQLExecDirect(statementHandle, text, length);
+  });
+}
+
+SQLRETURN SQL_API SQLSetCursorNameW(SQLHSTMT statementHandle, SQLWCHAR *cursorName, SQLSMALLINT nameLength) {
+  return withNarrowText(statementHandle, cursorName, nameLength, [&](SQLCHAR *text, SQLINTEGER length) {
+    return SQLSetCursorName(statementHandle, text, static_cast<SQLSMALLINT>(length > 32767 ? 32767 : length));
+  });
+}
+
+SQLRETURN SQL_API SQLGetCursorNameW(SQLHSTMT statementHandle, SQLWCHAR *cursorName, SQLSMALLINT bufferLength,
+                                    SQLSMALLINT *nameLength) {
+  return withStmt(statementHandle, [&](Stmt &s) -> SQLRETURN {
+    if (bufferLength < 0)
+      return failWith(s.diag, "HY090");
+    char name[33] = {0};
+    KelDBC_Handle link = s.dbc->link;
+    applyStatementTimeouts(s);
+    int32_t got = callLibrary(s.diag, [&] { return KelDBC_GetCursorName(link, s.id, name); });
+    if (got == 0 && !s.diag.records.empty())
+      return SQL_ERROR;
+    bool cut = false;
+    size_t units = outputWide(name, s.dbc->charset, cursorName, bufferLength, cut);
+    if (cut && cursorName != nullptr)
+      addDiag(s.diag, "01004");
+    if (nameLength != nullptr)
+      *nameLength = static_cast<SQLSMALLINT>(units);
+    return SQL_SUCCESS;
   });
 }
 
