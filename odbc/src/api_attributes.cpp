@@ -428,4 +428,14 @@ SQLRETURN SQL_API SQLGetStmtAttrW(SQLHSTMT statementHandle, SQLINTEGER attribute
   return SQLGetStmtAttr(statementHandle, attribute, value, bufferLength, stringLength);
 }
 
+SQLRETURN SQL_API SQLSetConnectOptionW(SQLHDBC connectionHandle, SQLUSMALLINT option, SQLULEN value) {
+  return SQLSetConnectAttrW(connectionHandle, option, reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(value)),
+                            SQL_NTS);
+}
+
+SQLRETURN SQL_API SQLGetConnectOptionW(SQLHDBC connectionHandle, SQLUSMALLINT option, SQLPOINTER value) {
+  return SQLGetConnectAttrW(connectionHandle, option, value,
+                            option == SQL_ATTR_CURRENT_CATALOG ? 2 * SQL_MAX_OPTION_STRING_LENGTH : 0, nullptr);
+}
+
 } // extern "C"
