@@ -383,4 +383,59 @@ SQLRETURN SQL_API SQLGetStmtOption(SQLHSTMT statementHandle, SQLUSMALLINT option
   return withStmt(statementHandle, [&](Stmt &s) { return getStmtAttr(s, option, value, nullptr); });
 }
 
+// The wide forms. The only text attribute with a meaning here is the
+// current catalog; the others are numbers or pointers and pass unchanged.
+
+SQLRETURN SQL_API SQLSetConnectAttrW(SQLHDBC connectionHandle, SQLINTEGER attribute, SQLPOINTER value,
+                                     SQLINTEGER stringLength) {
+  return withDbc(connectionHandle, [&](Dbc &dbc) -> SQLRETURN {
+    if (attribute != SQL_ATTR_CURRENT_CATALOG)
+      return setConnectAttr(dbc, attribute, value, stringLength);
+    std::string name;
+    SQLINTEGER units = stringLength >= 0 ? stringLength / 2 : stringLength;
+    if (!inputWide(dbc.diag, static_cast<SQLWCHAR *>(value), units, dbc.charset, name))
+      return SQL_ERROR;
+    return setConnectAttr(dbc, attribute, &name[0], static_cast<SQLINTEGER>(name.size()));
+  });
+}
+
+SQLRETURN SQL_API SQLGetConnectAttrW(SQLHDBC connectionHandle, SQLINTEGER attribute, SQLPOINTER value,
+                                     SQLINTEGER bufferLength, SQLINTEGER *stringLength) {
+  return withDbc(connectionHandle, [&](Dbc &dbc) -> SQLRETURN {
+    if (attribute != SQL_ATTR_CURRENT_CATALOG)
+      return getConnectAttr(dbc, attribute, value, bufferLength, stringLength);
+    if (dbc.link == nullptr)
+      return failWith(dbc.diag, "08003");
+    if (bufferLength < 0)
+      return failWith(dbc.diag, "HY090");
+    bool cut = false;
+    size_t units = outputWide(dbc.settings.database, dbc.charset, static_cast<SQLWCHAR *>(value), bufferLength / 2, cut);
+    if (cut && value != nullptr)
+      addDiag(dbc.diag, "01004");
+    if (stringLength != nullptr)
+      *stringLength = static_cast<SQLINTEGER>(2 * units);
+    return SQL_SUCCESS;
+  });
+}
+
+SQLRETURN SQL_API SQLSetStmtAttrW(SQLHSTMT statementHandle, SQLINTEGER attribute, SQLPOINTER value,
+                                  SQLINTEGER stringLength) {
+  return SQLSetStmtAttr(statementHandle, attribute, value, stringLength);
+}
+
+SQLRETURN SQL_API SQLGetStmtAttrW(SQLHSTMT statementHandle, SQLINTEGER attribute, SQLPOINTER value,
+                                  SQLINTEGER bufferLength, SQLINTEGER *stringLength) {
+  return SQLGetStmtAttr(statementHandle, attribute, value, bufferLength, stringLength);
+}
+
+SQLRETURN SQL_API SQLSetConnectOptionW(SQLHDBC connectionHandle, SQLUSMALLINT option, SQLULEN value) {
+  return SQLSetConnectAttrW(connectionHandle, option, reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(value)),
+                            SQL_NTS);
+}
+
+SQLRETURN SQL_API SQLGetConnectOptionW(SQLHDBC connectionHandle, SQLUSMALLINT option, SQLPOINTER value) {
+  return SQLGetConnectAttrW(connectionHandle, option, value,
+                            option == SQL_ATTR_CURRENT_CATALOG ? 2 * SQL_MAX_OPTION_STRING_LENGTH : 0, nullptr);
+}
+
 } // extern "C"

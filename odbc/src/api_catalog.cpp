@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 
 using namespace kelodbc;
 
@@ -97,8 +98,43 @@ bool schemaPasses(const Arg &schema) {
   return !schema.given || schema.value.empty() || schema.value == "%";
 }
 
-// The tables whose names pass pattern, in the server's order.
-bool listTables(Stmt &s, const Arg &pattern, std::vector<std::string> &names) {
+struct TableEntry {
+  std::string name;
+  std::string type; // "TABLE" or "VIEW"
+};
+
+// Runs sql (catalog queries, SQLite's table-valued pragmas) and reads its rows.
+bool queryRows(Stmt &s, const std::string &sql, std::vector<std::vector<Value>> &rows) {
+  applyStatementTimeouts(s);
+  KelDBC_Handle link = s.dbc->link;
+  if (callLibrary(s.diag, [&] { return KelDBC_ExecDirect(link, s.id, sql.c_str()); }) == 0)
+    return false;
+  return readAllRows(s, rows);
+}
+
+std::string foldName(const std::string &name) {
+  std::string out = name;
+  for (char &c : out)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// Each table's and view's kind, by name folded to upper case. keldbc's
+// listing says TABLE for every row, so the kinds come from the catalog's
+// TYPE column in a query of their own.
+bool tableKinds(Stmt &s, std::map<std::string, std::string> &kinds) {
+  std::vector<std::vector<Value>> rows;
+  if (!queryRows(s, "SELECT TABLE, TYPE FROM " + s.dbc->settings.database + ".$TAB", rows))
+    return false;
+  for (const auto &row : rows)
+    if (row.size() >= 2)
+      kinds[foldName(asText(row[0]))] = foldName(asText(row[1]));
+  return true;
+}
+
+// The tables and views whose names pass pattern, in the server's order.
+// Without withKinds every entry's type is left empty.
+bool listTables(Stmt &s, const Arg &pattern, std::vector<TableEntry> &entries, bool withKinds = false) {
   applyStatementTimeouts(s);
   KelDBC_Handle link = s.dbc->link;
   if (callLibrary(s.diag, [&] { return KelDBC_SelTables(link, s.id); }) == 0)
@@ -111,8 +147,26 @@ bool listTables(Stmt &s, const Arg &pattern, std::vector<std::string> &names) {
       continue;
     std::string name = asText(row[2]);
     if (passes(s, pattern, name))
-      names.push_back(name);
+      entries.push_back({name, std::string()});
   }
+  if (!withKinds || entries.empty())
+    return true;
+  std::map<std::string, std::string> kinds;
+  if (!tableKinds(s, kinds))
+    return false;
+  for (TableEntry &entry : entries) {
+    auto found = kinds.find(foldName(entry.name));
+    entry.type = found != kinds.end() && found->second == "VIEW" ? "VIEW" : "TABLE";
+  }
+  return true;
+}
+
+bool listTables(Stmt &s, const Arg &pattern, std::vector<std::string> &names) {
+  std::vector<TableEntry> entries;
+  if (!listTables(s, pattern, entries))
+    return false;
+  for (TableEntry &entry : entries)
+    names.push_back(std::move(entry.name));
   return true;
 }
 
@@ -151,12 +205,18 @@ SQLRETURN tables(Stmt &s, const Arg &catalog, const Arg &schema, const Arg &tabl
   } else if (types.given && types.value == SQL_ALL_TABLE_TYPES && blankCatalogTable &&
              (!schema.given || schema.value.empty())) {
     rows.push_back({null(), null(), null(), text("TABLE"), null()});
-  } else if (catalogPasses(s, catalog) && schemaPasses(schema) && tableTypeWanted(types, "TABLE")) {
-    std::vector<std::string> names;
-    if (!listTables(s, table, names))
+    rows.push_back({null(), null(), null(), text("VIEW"), null()});
+  } else if (catalogPasses(s, catalog) && schemaPasses(schema) &&
+             (tableTypeWanted(types, "TABLE") || tableTypeWanted(types, "VIEW"))) {
+    std::vector<TableEntry> entries;
+    if (!listTables(s, table, entries, true))
       return SQL_ERROR;
-    for (const std::string &name : names)
-      rows.push_back({null(), null(), text(name), text("TABLE"), null()});
+    // Ordered by type, then by name as the server listed them.
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const TableEntry &a, const TableEntry &b) { return a.type < b.type; });
+    for (const TableEntry &entry : entries)
+      if (tableTypeWanted(types, entry.type.c_str()))
+        rows.push_back({null(), null(), text(entry.name), text(entry.type), null()});
   }
   setLocalResult(s, std::move(columns), std::move(rows));
   return SQL_SUCCESS;
@@ -315,15 +375,6 @@ SQLRETURN typeInfo(Stmt &s, SQLSMALLINT wanted) {
 SQLRETURN emptyResult(Stmt &s, std::initializer_list<ColumnSpec> specs) {
   setLocalResult(s, columnsOf(specs), {});
   return SQL_SUCCESS;
-}
-
-// Runs sql (SQLite's table-valued pragmas) and reads its rows.
-bool queryRows(Stmt &s, const std::string &sql, std::vector<std::vector<Value>> &rows) {
-  applyStatementTimeouts(s);
-  KelDBC_Handle link = s.dbc->link;
-  if (callLibrary(s.diag, [&] { return KelDBC_ExecDirect(link, s.id, sql.c_str()); }) == 0)
-    return false;
-  return readAllRows(s, rows);
 }
 
 SQLRETURN primaryKeys(Stmt &s, const Arg &catalog, const Arg &schema, const std::string &table) {
@@ -531,6 +582,31 @@ template <typename F> SQLRETURN catalogEntry(SQLHSTMT handle, F f) {
   });
 }
 
+// Wide name arguments turned into the connection's charset for the narrow
+// entry points; absent ones stay null with their lengths.
+struct NarrowNames {
+  std::string bytes[6];
+  SQLCHAR *text[6] = {};
+  SQLSMALLINT length[6] = {};
+};
+
+SQLRETURN narrowNames(SQLHSTMT statementHandle, std::initializer_list<std::pair<SQLWCHAR *, SQLSMALLINT>> names,
+                      NarrowNames &out) {
+  return withStmt(statementHandle, [&](Stmt &s) -> SQLRETURN {
+    size_t k = 0;
+    for (const auto &name : names) {
+      if (!inputWide(s.diag, name.first, name.second, s.dbc->charset, out.bytes[k]))
+        return SQL_ERROR;
+      if (out.bytes[k].size() > 32767)
+        return failWith(s.diag, "HY090");
+      out.text[k] = name.first == nullptr ? nullptr : reinterpret_cast<SQLCHAR *>(&out.bytes[k][0]);
+      out.length[k] = name.first == nullptr ? name.second : static_cast<SQLSMALLINT>(out.bytes[k].size());
+      ++k;
+    }
+    return SQL_SUCCESS;
+  });
+}
+
 } // namespace
 
 extern "C" {
@@ -693,5 +769,131 @@ SQLRETURN SQL_API SQLColumnPrivileges(SQLHSTMT statementHandle, SQLCHAR *catalog
                            {"PRIVILEGE", SQL_VARCHAR}, {"IS_GRANTABLE", SQL_VARCHAR}});
   });
 }
+
+// The wide forms: names in UTF-16, run as the narrow ones in the
+// connection's charset. The results are the same result sets.
+
+#define KELODBC_NARROW(k) n.text[k], n.length[k]
+
+SQLRETURN SQL_API SQLTablesW(SQLHSTMT statementHandle, SQLWCHAR *catalogName, SQLSMALLINT nameLength1,
+                             SQLWCHAR *schemaName, SQLSMALLINT nameLength2, SQLWCHAR *tableName,
+                             SQLSMALLINT nameLength3, SQLWCHAR *tableType, SQLSMALLINT nameLength4) {
+  NarrowNames n;
+  if (SQLRETURN rc = narrowNames(statementHandle, {{catalogName, nameLength1}, {schemaName, nameLength2},
+                                                   {tableName, nameLength3}, {tableType, nameLength4}}, n);
+      rc != SQL_SUCCESS)
+    return rc;
+  return SQLTables(statementHandle, KELODBC_NARROW(0), KELODBC_NARROW(1), KELODBC_NARROW(2), KELODBC_NARROW(3));
+}
+
+SQLRETURN SQL_API SQLColumnsW(SQLHSTMT statementHandle, SQLWCHAR *catalogName, SQLSMALLINT nameLength1,
+                              SQLWCHAR *schemaName, SQLSMALLINT nameLength2, SQLWCHAR *tableName,
+                              SQLSMALLINT nameLength3, SQLWCHAR *columnName, SQLSMALLINT nameLength4) {
+  NarrowNames n;
+  if (SQLRETURN rc = narrowNames(statementHandle, {{catalogName, nameLength1}, {schemaName, nameLength2},
+                                                   {tableName, nameLength3}, {columnName, nameLength4}}, n);
+      rc != SQL_SUCCESS)
+    return rc;
+  return SQLColumns(statementHandle, KELODBC_NARROW(0), KELODBC_NARROW(1), KELODBC_NARROW(2), KELODBC_NARROW(3));
+}
+
+SQLRETURN SQL_API SQLPrimaryKeysW(SQLHSTMT statementHandle, SQLWCHAR *catalogName, SQLSMALLINT nameLength1,
+                                  SQLWCHAR *schemaName, SQLSMALLINT nameLength2, SQLWCHAR *tableName,
+                                  SQLSMALLINT nameLength3) {
+  NarrowNames n;
+  if (SQLRETURN rc = narrowNames(statementHandle, {{catalogName, nameLength1}, {schemaName, nameLength2},
+                                                   {tableName, nameLength3}}, n);
+      rc != SQL_SUCCESS)
+    return rc;
+  return SQLPrimaryKeys(statementHandle, KELODBC_NARROW(0), KELODBC_NARROW(1), KELODBC_NARROW(2));
+}
+
+SQLRETURN SQL_API SQLForeignKeysW(SQLHSTMT statementHandle, SQLWCHAR *pkCatalogName, SQLSMALLINT nameLength1,
+                                  SQLWCHAR *pkSchemaName, SQLSMALLINT nameLength2, SQLWCHAR *pkTableName,
+                                  SQLSMALLINT nameLength3, SQLWCHAR *fkCatalogName, SQLSMALLINT nameLength4,
+                                  SQLWCHAR *fkSchemaName, SQLSMALLINT nameLength5, SQLWCHAR *fkTableName,
+                                  SQLSMALLINT nameLength6) {
+  NarrowNames n;
+  if (SQLRETURN rc = narrowNames(statementHandle, {{pkCatalogName, nameLength1}, {pkSchemaName, nameLength2},
+                                                   {pkTableName, nameLength3}, {fkCatalogName, nameLength4},
+                                                   {fkSchemaName, nameLength5}, {fkTableName, nameLength6}}, n);
+      rc != SQL_SUCCESS)
+    return rc;
+  return SQLForeignKeys(statementHandle, KELODBC_NARROW(0), KELODBC_NARROW(1), KELODBC_NARROW(2),
+                        KELODBC_NARROW(3), KELODBC_NARROW(4), KELODBC_NARROW(5));
+}
+
+SQLRETURN SQL_API SQLStatisticsW(SQLHSTMT statementHandle, SQLWCHAR *catalogName, SQLSMALLINT nameLength1,
+                                 SQLWCHAR *schemaName, SQLSMALLINT nameLength2, SQLWCHAR *tableName,
+                                 SQLSMALLINT nameLength3, SQLUSMALLINT unique, SQLUSMALLINT reserved) {
+  NarrowNames n;
+  if (SQLRETURN rc = narrowNames(statementHandle, {{catalogName, nameLength1}, {schemaName, nameLength2},
+                                                   {tableName, nameLength3}}, n);
+      rc != SQL_SUCCESS)
+    return rc;
+  return SQLStatistics(statementHandle, KELODBC_NARROW(0), KELODBC_NARROW(1), KELODBC_NARROW(2), unique,
+                       reserved);
+}
+
+SQLRETURN SQL_API SQLSpecialColumnsW(SQLHSTMT statementHandle, SQLUSMALLINT identifierType,
+                                     SQLWCHAR *catalogName, SQLSMALLINT nameLength1, SQLWCHAR *schemaName,
+                                     SQLSMALLINT nameLength2, SQLWCHAR *tableName, SQLSMALLINT nameLength3,
+                                     SQLUSMALLINT scope, SQLUSMALLINT nullable) {
+  NarrowNames n;
+  if (SQLRETURN rc = narrowNames(statementHandle, {{catalogName, nameLength1}, {schemaName, nameLength2},
+                                                   {tableName, nameLength3}}, n);
+      rc != SQL_SUCCESS)
+    return rc;
+  return SQLSpecialColumns(statementHandle, identifierType, KELODBC_NARROW(0), KELODBC_NARROW(1),
+                           KELODBC_NARROW(2), scope, nullable);
+}
+
+SQLRETURN SQL_API SQLProceduresW(SQLHSTMT statementHandle, SQLWCHAR *catalogName, SQLSMALLINT nameLength1,
+                                 SQLWCHAR *schemaName, SQLSMALLINT nameLength2, SQLWCHAR *procName,
+                                 SQLSMALLINT nameLength3) {
+  NarrowNames n;
+  if (SQLRETURN rc = narrowNames(statementHandle, {{catalogName, nameLength1}, {schemaName, nameLength2},
+                                                   {procName, nameLength3}}, n);
+      rc != SQL_SUCCESS)
+    return rc;
+  return SQLProcedures(statementHandle, KELODBC_NARROW(0), KELODBC_NARROW(1), KELODBC_NARROW(2));
+}
+
+SQLRETURN SQL_API SQLProcedureColumnsW(SQLHSTMT statementHandle, SQLWCHAR *catalogName, SQLSMALLINT nameLength1,
+                                       SQLWCHAR *schemaName, SQLSMALLINT nameLength2, SQLWCHAR *procName,
+                                       SQLSMALLINT nameLength3, SQLWCHAR *columnName, SQLSMALLINT nameLength4) {
+  NarrowNames n;
+  if (SQLRETURN rc = narrowNames(statementHandle, {{catalogName, nameLength1}, {schemaName, nameLength2},
+                                                   {procName, nameLength3}, {columnName, nameLength4}}, n);
+      rc != SQL_SUCCESS)
+    return rc;
+  return SQLProcedureColumns(statementHandle, KELODBC_NARROW(0), KELODBC_NARROW(1), KELODBC_NARROW(2),
+                             KELODBC_NARROW(3));
+}
+
+SQLRETURN SQL_API SQLTablePrivilegesW(SQLHSTMT statementHandle, SQLWCHAR *catalogName, SQLSMALLINT nameLength1,
+                                      SQLWCHAR *schemaName, SQLSMALLINT nameLength2, SQLWCHAR *tableName,
+                                      SQLSMALLINT nameLength3) {
+  NarrowNames n;
+  if (SQLRETURN rc = narrowNames(statementHandle, {{catalogName, nameLength1}, {schemaName, nameLength2},
+                                                   {tableName, nameLength3}}, n);
+      rc != SQL_SUCCESS)
+    return rc;
+  return SQLTablePrivileges(statementHandle, KELODBC_NARROW(0), KELODBC_NARROW(1), KELODBC_NARROW(2));
+}
+
+SQLRETURN SQL_API SQLColumnPrivilegesW(SQLHSTMT statementHandle, SQLWCHAR *catalogName, SQLSMALLINT nameLength1,
+                                       SQLWCHAR *schemaName, SQLSMALLINT nameLength2, SQLWCHAR *tableName,
+                                       SQLSMALLINT nameLength3, SQLWCHAR *columnName, SQLSMALLINT nameLength4) {
+  NarrowNames n;
+  if (SQLRETURN rc = narrowNames(statementHandle, {{catalogName, nameLength1}, {schemaName, nameLength2},
+                                                   {tableName, nameLength3}, {columnName, nameLength4}}, n);
+      rc != SQL_SUCCESS)
+    return rc;
+  return SQLColumnPrivileges(statementHandle, KELODBC_NARROW(0), KELODBC_NARROW(1), KELODBC_NARROW(2),
+                             KELODBC_NARROW(3));
+}
+
+#undef KELODBC_NARROW
 
 } // extern "C"

@@ -193,4 +193,80 @@ SQLRETURN SQL_API SQLNativeSql(SQLHDBC connectionHandle, SQLCHAR *inStatementTex
   });
 }
 
+// The wide forms. Before a connection there is no charset yet: its texts
+// are taken as UTF-8, the default.
+
+SQLRETURN SQL_API SQLConnectW(SQLHDBC connectionHandle, SQLWCHAR *serverName, SQLSMALLINT nameLength1,
+                              SQLWCHAR *userName, SQLSMALLINT nameLength2, SQLWCHAR *authentication,
+                              SQLSMALLINT nameLength3) {
+  std::string server, user, password;
+  SQLRETURN rc = withDbc(connectionHandle, [&](Dbc &dbc) -> SQLRETURN {
+    bool ok = inputWide(dbc.diag, serverName, nameLength1, Charset::Utf8, server) &&
+              inputWide(dbc.diag, userName, nameLength2, Charset::Utf8, user) &&
+              inputWide(dbc.diag, authentication, nameLength3, Charset::Utf8, password);
+    return ok ? SQL_SUCCESS : SQL_ERROR;
+  });
+  if (rc != SQL_SUCCESS)
+    return rc;
+  auto text = [](std::string &t, const SQLWCHAR *given) {
+    return given == nullptr ? nullptr : reinterpret_cast<SQLCHAR *>(&t[0]);
+  };
+  auto length = [](const std::string &t) { return static_cast<SQLSMALLINT>(t.size()); };
+  return SQLConnect(connectionHandle, text(server, serverName), length(server), text(user, userName), length(user),
+                    text(password, authentication), length(password));
+}
+
+SQLRETURN SQL_API SQLDriverConnectW(SQLHDBC connectionHandle, SQLHWND windowHandle,
+                                    SQLWCHAR *inConnectionString, SQLSMALLINT stringLength1,
+                                    SQLWCHAR *outConnectionString, SQLSMALLINT bufferLength,
+                                    SQLSMALLINT *stringLength2Ptr, SQLUSMALLINT driverCompletion) {
+  std::string in;
+  SQLRETURN rc = withDbc(connectionHandle, [&](Dbc &dbc) -> SQLRETURN {
+    if (bufferLength < 0)
+      return failWith(dbc.diag, "HY090");
+    return inputWide(dbc.diag, inConnectionString, stringLength1, Charset::Utf8, in) ? SQL_SUCCESS : SQL_ERROR;
+  });
+  if (rc != SQL_SUCCESS)
+    return rc;
+  std::string out(4096, '\0');
+  SQLSMALLINT outLength = 0;
+  rc = SQLDriverConnect(connectionHandle, windowHandle,
+                        inConnectionString == nullptr ? nullptr : reinterpret_cast<SQLCHAR *>(&in[0]),
+                        static_cast<SQLSMALLINT>(in.size()), reinterpret_cast<SQLCHAR *>(&out[0]),
+                        static_cast<SQLSMALLINT>(out.size()), &outLength, driverCompletion);
+  if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO)
+    return rc;
+  out.resize(static_cast<size_t>(outLength < 0 ? 0 : outLength) < out.size() ? static_cast<size_t>(outLength)
+                                                                              : out.size() - 1);
+  return withDbc(connectionHandle, [&](Dbc &dbc) -> SQLRETURN {
+    bool cut = false;
+    size_t units = outputWide(out, Charset::Utf8, outConnectionString, bufferLength, cut);
+    if (cut && outConnectionString != nullptr)
+      addDiag(dbc.diag, "01004");
+    if (stringLength2Ptr != nullptr)
+      *stringLength2Ptr = static_cast<SQLSMALLINT>(units > 32767 ? 32767 : units);
+    return SQL_SUCCESS;
+  });
+}
+
+SQLRETURN SQL_API SQLNativeSqlW(SQLHDBC connectionHandle, SQLWCHAR *inStatementText, SQLINTEGER textLength1,
+                                SQLWCHAR *outStatementText, SQLINTEGER bufferLength, SQLINTEGER *textLength2Ptr) {
+  return withDbc(connectionHandle, [&](Dbc &dbc) -> SQLRETURN {
+    if (inStatementText == nullptr)
+      return failWith(dbc.diag, "HY009");
+    if (bufferLength < 0)
+      return failWith(dbc.diag, "HY090");
+    std::string text;
+    if (!inputWide(dbc.diag, inStatementText, textLength1, dbc.charset, text))
+      return SQL_ERROR;
+    bool cut = false;
+    size_t units = outputWide(translateEscapes(text), dbc.charset, outStatementText, bufferLength, cut);
+    if (cut && outStatementText != nullptr)
+      addDiag(dbc.diag, "01004");
+    if (textLength2Ptr != nullptr)
+      *textLength2Ptr = static_cast<SQLINTEGER>(units);
+    return SQL_SUCCESS;
+  });
+}
+
 } // extern "C"

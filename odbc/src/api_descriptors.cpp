@@ -2,6 +2,7 @@
 // statement's bindings (ARD, APD), parameter descriptions (IPD) and result
 // columns (IRD).
 
+#include "app_memory.h"
 #include "entry.h"
 #include "result_fields.h"
 #include "statement_run.h"
@@ -46,7 +47,7 @@ Width widthOf(SQLSMALLINT field) {
 SQLRETURN putNumber(Width width, SQLLEN number, SQLPOINTER value, SQLINTEGER *length) {
   auto put = [&](auto v) -> SQLRETURN {
     if (value != nullptr)
-      std::memcpy(value, &v, sizeof v);
+      storeApp(value, v);
     if (length != nullptr)
       *length = static_cast<SQLINTEGER>(sizeof v);
     return SQL_SUCCESS;
@@ -62,7 +63,7 @@ SQLRETURN putNumber(Width width, SQLLEN number, SQLPOINTER value, SQLINTEGER *le
 SQLRETURN putPointer(const void *p, SQLPOINTER value, SQLINTEGER *length) {
   void *copy = const_cast<void *>(p);
   if (value != nullptr)
-    std::memcpy(value, &copy, sizeof copy);
+    storeApp(value, copy);
   if (length != nullptr)
     *length = static_cast<SQLINTEGER>(sizeof copy);
   return SQL_SUCCESS;
@@ -406,6 +407,63 @@ SQLRETURN SQL_API SQLCopyDesc(SQLHDESC sourceHandle, SQLHDESC targetHandle) {
       to.paramBindType = from.paramBindType;
       to.paramBindOffset = from.paramBindOffset;
     }
+    return SQL_SUCCESS;
+  });
+}
+
+// The wide forms: text fields in UTF-16, their lengths in bytes
+// (SQLGetDescRecW's name in characters). SQL_DESC_NAME is the only text
+// an application may set, and it is not kept, so SQLSetDescFieldW passes
+// through.
+
+SQLRETURN SQL_API SQLGetDescFieldW(SQLHDESC descriptorHandle, SQLSMALLINT recNumber, SQLSMALLINT fieldIdentifier,
+                                   SQLPOINTER value, SQLINTEGER bufferLength, SQLINTEGER *stringLength) {
+  return withDesc(descriptorHandle, [&](Desc &d) -> SQLRETURN {
+    if (widthOf(fieldIdentifier) != Width::Text)
+      return getField(d, recNumber, fieldIdentifier, value, bufferLength, stringLength);
+    if (bufferLength < 0)
+      return failWith(d.diag, "HY090");
+    char text[1024] = {0};
+    SQLINTEGER textLength = 0;
+    SQLRETURN rc = getField(d, recNumber, fieldIdentifier, text, sizeof text, &textLength);
+    if (rc == SQL_ERROR || rc == SQL_NO_DATA || rc == SQL_INVALID_HANDLE)
+      return rc;
+    bool cut = false;
+    size_t units = outputWide(text, d.stmt->dbc->charset, static_cast<SQLWCHAR *>(value), bufferLength / 2, cut);
+    if (cut && value != nullptr)
+      addDiag(d.diag, "01004");
+    if (stringLength != nullptr)
+      *stringLength = static_cast<SQLINTEGER>(2 * units);
+    return rc;
+  });
+}
+
+SQLRETURN SQL_API SQLSetDescFieldW(SQLHDESC descriptorHandle, SQLSMALLINT recNumber, SQLSMALLINT fieldIdentifier,
+                                   SQLPOINTER value, SQLINTEGER bufferLength) {
+  return SQLSetDescField(descriptorHandle, recNumber, fieldIdentifier, value, bufferLength);
+}
+
+SQLRETURN SQL_API SQLGetDescRecW(SQLHDESC descriptorHandle, SQLSMALLINT recNumber, SQLWCHAR *name,
+                                 SQLSMALLINT bufferLength, SQLSMALLINT *stringLength, SQLSMALLINT *type,
+                                 SQLSMALLINT *subType, SQLLEN *length, SQLSMALLINT *precision,
+                                 SQLSMALLINT *scale, SQLSMALLINT *nullable) {
+  char text[1024] = {0};
+  SQLSMALLINT textLength = 0;
+  SQLRETURN rc = SQLGetDescRec(descriptorHandle, recNumber, reinterpret_cast<SQLCHAR *>(text), sizeof text,
+                               &textLength, type, subType, length, precision, scale, nullable);
+  if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO)
+    return rc;
+  if (name == nullptr && stringLength == nullptr)
+    return rc;
+  return withDesc(descriptorHandle, [&](Desc &d) -> SQLRETURN {
+    if (bufferLength < 0)
+      return failWith(d.diag, "HY090");
+    bool cut = false;
+    size_t units = outputWide(text, d.stmt->dbc->charset, name, bufferLength, cut);
+    if (cut && name != nullptr)
+      addDiag(d.diag, "01004");
+    if (stringLength != nullptr)
+      *stringLength = static_cast<SQLSMALLINT>(units);
     return SQL_SUCCESS;
   });
 }

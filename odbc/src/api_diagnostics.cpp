@@ -1,6 +1,7 @@
 // Reading diagnostics: SQLGetDiagRec, SQLGetDiagField and ODBC 2's
 // SQLError. None of them clears the records they read.
 
+#include "app_memory.h"
 #include "entry.h"
 
 #include <cstring>
@@ -73,16 +74,69 @@ SQLRETURN copyText(const std::string &text, SQLCHAR *buffer, SQLSMALLINT bufferL
                                                                               : SQL_SUCCESS;
 }
 
-SQLRETURN writeRecord(const DiagSource &source, const DiagRecord &record, SQLCHAR *state,
-                      SQLINTEGER *native, SQLCHAR *message, SQLSMALLINT bufferLength,
-                      SQLSMALLINT *textLength) {
+// An application's buffer for a diagnostic text: bytes in the connection's
+// charset, or UTF-16 for the wide entry points, whose lengths count
+// characters or bytes as each function has it.
+struct TextOut {
+  SQLPOINTER buffer = nullptr;
+  SQLSMALLINT bufferLength = 0;
+  SQLSMALLINT *length = nullptr;
+  bool wide = false;
+  bool countsBytes = false; // wide only
+  Charset charset = Charset::Utf8;
+};
+
+Charset charsetOf(const DiagSource &source) {
+  return source.dbc != nullptr ? source.dbc->charset : Charset::Utf8;
+}
+
+TextOut narrowOut(SQLPOINTER buffer, SQLSMALLINT bufferLength, SQLSMALLINT *length) {
+  TextOut out;
+  out.buffer = buffer;
+  out.bufferLength = bufferLength;
+  out.length = length;
+  return out;
+}
+
+TextOut wideOut(const DiagSource &source, SQLPOINTER buffer, SQLSMALLINT bufferLength, SQLSMALLINT *length,
+                bool countsBytes) {
+  TextOut out = narrowOut(buffer, bufferLength, length);
+  out.wide = true;
+  out.countsBytes = countsBytes;
+  out.charset = charsetOf(source);
+  return out;
+}
+
+SQLRETURN writeText(const std::string &text, const TextOut &out) {
+  if (!out.wide)
+    return copyText(text, static_cast<SQLCHAR *>(out.buffer), out.bufferLength, out.length);
+  if (out.bufferLength < 0)
+    return SQL_ERROR;
+  bool cut = false;
+  SQLLEN room = out.countsBytes ? out.bufferLength / 2 : out.bufferLength;
+  size_t units = outputWide(text, out.charset, static_cast<SQLWCHAR *>(out.buffer), room, cut);
+  size_t full = out.countsBytes ? 2 * units : units;
+  if (out.length != nullptr)
+    *out.length = static_cast<SQLSMALLINT>(full > 32767 ? 32767 : full);
+  return cut ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+}
+
+// state receives the five-character SQLSTATE and its terminator, as bytes
+// or, with wideState, as UTF-16.
+SQLRETURN writeRecord(const DiagSource &source, const DiagRecord &record, SQLPOINTER state, bool wideState,
+                      SQLINTEGER *native, const TextOut &message) {
   if (state != nullptr) {
     std::string s = stateFor(source, record);
-    std::memcpy(state, s.c_str(), 6);
+    if (wideState) {
+      bool cut = false;
+      outputWide(s, Charset::Utf8, static_cast<SQLWCHAR *>(state), 6, cut);
+    } else {
+      std::memcpy(state, s.c_str(), 6);
+    }
   }
   if (native != nullptr)
     *native = record.native;
-  return copyText(record.message, message, bufferLength, textLength);
+  return writeText(record.message, message);
 }
 
 std::string classOrigin(const std::string &state) {
@@ -104,41 +158,32 @@ std::string subclassOrigin(const std::string &state) {
   return classOrigin(state);
 }
 
-} // namespace
-
-extern "C" {
-
-SQLRETURN SQL_API SQLGetDiagRec(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT recNumber,
-                                SQLCHAR *sqlState, SQLINTEGER *nativeError, SQLCHAR *messageText,
-                                SQLSMALLINT bufferLength, SQLSMALLINT *textLength) {
-  std::lock_guard<std::recursive_mutex> guard(driverLock());
-  DiagSource source = sourceOf(handleType, handle);
+// SQLGetDiagRec and SQLGetDiagRecW; the caller holds the driver lock.
+SQLRETURN getDiagRec(const DiagSource &source, SQLSMALLINT recNumber, SQLPOINTER sqlState, bool wide,
+                     SQLINTEGER *nativeError, const TextOut &message) {
   if (source.diag == nullptr)
     return SQL_INVALID_HANDLE;
-  if (recNumber < 1 || bufferLength < 0)
+  if (recNumber < 1 || message.bufferLength < 0)
     return SQL_ERROR;
   if (static_cast<size_t>(recNumber) > source.diag->records.size())
     return SQL_NO_DATA;
-  return writeRecord(source, source.diag->records[static_cast<size_t>(recNumber) - 1], sqlState,
-                     nativeError, messageText, bufferLength, textLength);
+  return writeRecord(source, source.diag->records[static_cast<size_t>(recNumber) - 1], sqlState, wide,
+                     nativeError, message);
 }
 
-SQLRETURN SQL_API SQLGetDiagField(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT recNumber,
-                                  SQLSMALLINT diagIdentifier, SQLPOINTER diagInfo, SQLSMALLINT bufferLength,
-                                  SQLSMALLINT *stringLength) {
-  std::lock_guard<std::recursive_mutex> guard(driverLock());
-  DiagSource source = sourceOf(handleType, handle);
+// SQLGetDiagField and SQLGetDiagFieldW, texts through out's kind of
+// buffer; the caller holds the driver lock.
+SQLRETURN getDiagField(const DiagSource &source, SQLSMALLINT recNumber, SQLSMALLINT diagIdentifier,
+                       SQLPOINTER diagInfo, const TextOut &out) {
   if (source.diag == nullptr)
     return SQL_INVALID_HANDLE;
   const Diagnostics &diag = *source.diag;
   auto put = [&](auto value) -> SQLRETURN {
     if (diagInfo != nullptr)
-      std::memcpy(diagInfo, &value, sizeof value);
+      storeApp(diagInfo, value);
     return SQL_SUCCESS;
   };
-  auto text = [&](const std::string &value) -> SQLRETURN {
-    return copyText(value, static_cast<SQLCHAR *>(diagInfo), bufferLength, stringLength);
-  };
+  auto text = [&](const std::string &value) -> SQLRETURN { return writeText(value, out); };
   switch (diagIdentifier) {
   case SQL_DIAG_NUMBER:
     return put(static_cast<SQLINTEGER>(diag.records.size()));
@@ -189,28 +234,91 @@ SQLRETURN SQL_API SQLGetDiagField(SQLSMALLINT handleType, SQLHANDLE handle, SQLS
   }
 }
 
-SQLRETURN SQL_API SQLError(SQLHENV environmentHandle, SQLHDBC connectionHandle, SQLHSTMT statementHandle,
-                           SQLCHAR *sqlState, SQLINTEGER *nativeError, SQLCHAR *messageText,
-                           SQLSMALLINT bufferLength, SQLSMALLINT *textLength) {
-  std::lock_guard<std::recursive_mutex> guard(driverLock());
-  DiagSource source;
+DiagSource errorSource(SQLHENV environmentHandle, SQLHDBC connectionHandle, SQLHSTMT statementHandle) {
   if (statementHandle != SQL_NULL_HSTMT)
-    source = sourceOf(SQL_HANDLE_STMT, statementHandle);
-  else if (connectionHandle != SQL_NULL_HDBC)
-    source = sourceOf(SQL_HANDLE_DBC, connectionHandle);
-  else
-    source = sourceOf(SQL_HANDLE_ENV, environmentHandle);
+    return sourceOf(SQL_HANDLE_STMT, statementHandle);
+  if (connectionHandle != SQL_NULL_HDBC)
+    return sourceOf(SQL_HANDLE_DBC, connectionHandle);
+  return sourceOf(SQL_HANDLE_ENV, environmentHandle);
+}
+
+// SQLError and SQLErrorW: the next record not yet taken this way; the
+// caller holds the driver lock.
+SQLRETURN takeError(const DiagSource &source, SQLPOINTER sqlState, bool wide, SQLINTEGER *nativeError,
+                    const TextOut &message) {
   if (source.diag == nullptr)
     return SQL_INVALID_HANDLE;
   Diagnostics &diag = *source.diag;
   if (diag.errorsTaken >= diag.records.size()) {
-    if (sqlState != nullptr)
-      std::memcpy(sqlState, "00000", 6);
+    if (sqlState != nullptr) {
+      bool cut = false;
+      if (wide)
+        outputWide("00000", Charset::Utf8, static_cast<SQLWCHAR *>(sqlState), 6, cut);
+      else
+        std::memcpy(sqlState, "00000", 6);
+    }
     return SQL_NO_DATA;
   }
   const DiagRecord &record = diag.records[diag.errorsTaken++];
-  SQLRETURN rc = writeRecord(source, record, sqlState, nativeError, messageText, bufferLength, textLength);
+  SQLRETURN rc = writeRecord(source, record, sqlState, wide, nativeError, message);
   return rc == SQL_SUCCESS_WITH_INFO ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+}
+
+} // namespace
+
+extern "C" {
+
+SQLRETURN SQL_API SQLGetDiagRec(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT recNumber,
+                                SQLCHAR *sqlState, SQLINTEGER *nativeError, SQLCHAR *messageText,
+                                SQLSMALLINT bufferLength, SQLSMALLINT *textLength) {
+  std::lock_guard<std::recursive_mutex> guard(driverLock());
+  return getDiagRec(sourceOf(handleType, handle), recNumber, sqlState, false, nativeError,
+                    narrowOut(messageText, bufferLength, textLength));
+}
+
+SQLRETURN SQL_API SQLGetDiagField(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT recNumber,
+                                  SQLSMALLINT diagIdentifier, SQLPOINTER diagInfo, SQLSMALLINT bufferLength,
+                                  SQLSMALLINT *stringLength) {
+  std::lock_guard<std::recursive_mutex> guard(driverLock());
+  return getDiagField(sourceOf(handleType, handle), recNumber, diagIdentifier, diagInfo,
+                      narrowOut(diagInfo, bufferLength, stringLength));
+}
+
+SQLRETURN SQL_API SQLError(SQLHENV environmentHandle, SQLHDBC connectionHandle, SQLHSTMT statementHandle,
+                           SQLCHAR *sqlState, SQLINTEGER *nativeError, SQLCHAR *messageText,
+                           SQLSMALLINT bufferLength, SQLSMALLINT *textLength) {
+  std::lock_guard<std::recursive_mutex> guard(driverLock());
+  return takeError(errorSource(environmentHandle, connectionHandle, statementHandle), sqlState, false,
+                   nativeError, narrowOut(messageText, bufferLength, textLength));
+}
+
+// The wide forms: texts in UTF-16, decoded from the connection's charset.
+// Message lengths count characters; SQLGetDiagFieldW's count bytes.
+
+SQLRETURN SQL_API SQLGetDiagRecW(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT recNumber,
+                                 SQLWCHAR *sqlState, SQLINTEGER *nativeError, SQLWCHAR *messageText,
+                                 SQLSMALLINT bufferLength, SQLSMALLINT *textLength) {
+  std::lock_guard<std::recursive_mutex> guard(driverLock());
+  DiagSource source = sourceOf(handleType, handle);
+  return getDiagRec(source, recNumber, sqlState, true, nativeError,
+                    wideOut(source, messageText, bufferLength, textLength, false));
+}
+
+SQLRETURN SQL_API SQLGetDiagFieldW(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT recNumber,
+                                   SQLSMALLINT diagIdentifier, SQLPOINTER diagInfo, SQLSMALLINT bufferLength,
+                                   SQLSMALLINT *stringLength) {
+  std::lock_guard<std::recursive_mutex> guard(driverLock());
+  DiagSource source = sourceOf(handleType, handle);
+  return getDiagField(source, recNumber, diagIdentifier, diagInfo,
+                      wideOut(source, diagInfo, bufferLength, stringLength, true));
+}
+
+SQLRETURN SQL_API SQLErrorW(SQLHENV environmentHandle, SQLHDBC connectionHandle, SQLHSTMT statementHandle,
+                            SQLWCHAR *sqlState, SQLINTEGER *nativeError, SQLWCHAR *messageText,
+                            SQLSMALLINT bufferLength, SQLSMALLINT *textLength) {
+  std::lock_guard<std::recursive_mutex> guard(driverLock());
+  DiagSource source = errorSource(environmentHandle, connectionHandle, statementHandle);
+  return takeError(source, sqlState, true, nativeError, wideOut(source, messageText, bufferLength, textLength, false));
 }
 
 } // extern "C"

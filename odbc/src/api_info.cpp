@@ -1,6 +1,7 @@
 // SQLGetInfo and SQLGetFunctions: what the driver and kelserver's SQLite
 // dialect offer.
 
+#include "app_memory.h"
 #include "entry.h"
 
 #include <cstring>
@@ -202,35 +203,51 @@ const SQLUSMALLINT kFunctions[] = {
     SQL_API_SQLSPECIALCOLUMNS, SQL_API_SQLSTATISTICS, SQL_API_SQLTABLEPRIVILEGES, SQL_API_SQLTABLES,
     SQL_API_SQLTRANSACT};
 
+// Set for SQLGetInfoW: texts go out in UTF-16, their lengths in bytes.
+struct InfoCall {
+  bool wide = false;
+};
+
 SQLRETURN answerText(Dbc &dbc, const std::string &text, SQLPOINTER value, SQLSMALLINT bufferLength,
-                     SQLSMALLINT *length) {
+                     SQLSMALLINT *length, const InfoCall &call) {
+  if (call.wide) {
+    if (bufferLength < 0)
+      return failWith(dbc.diag, "HY090");
+    bool cut = false;
+    size_t bytes = 2 * outputWide(text, dbc.charset, static_cast<SQLWCHAR *>(value), bufferLength / 2, cut);
+    if (cut && value != nullptr)
+      addDiag(dbc.diag, "01004");
+    if (length != nullptr)
+      *length = static_cast<SQLSMALLINT>(bytes > 32767 ? 32767 : bytes);
+    return SQL_SUCCESS;
+  }
   return outputText(dbc.diag, text, static_cast<SQLCHAR *>(value), bufferLength, length) ? SQL_SUCCESS
                                                                                           : SQL_ERROR;
 }
 
 template <typename T> SQLRETURN answerNumber(T n, SQLPOINTER value, SQLSMALLINT *length) {
   if (value != nullptr)
-    std::memcpy(value, &n, sizeof n);
+    storeApp(value, n);
   if (length != nullptr)
     *length = static_cast<SQLSMALLINT>(sizeof n);
   return SQL_SUCCESS;
 }
 
 SQLRETURN getInfo(Dbc &dbc, SQLUSMALLINT type, SQLPOINTER value, SQLSMALLINT bufferLength,
-                  SQLSMALLINT *length) {
+                  SQLSMALLINT *length, const InfoCall &call) {
   // Only what the driver says of itself is known before connecting.
   bool aboutDriver = type == SQL_DRIVER_NAME || type == SQL_DRIVER_VER || type == SQL_DRIVER_ODBC_VER;
   if (dbc.link == nullptr && !aboutDriver)
     return failWith(dbc.diag, "08003");
   switch (type) {
   case SQL_DATA_SOURCE_NAME:
-    return answerText(dbc, dbc.settings.dsn, value, bufferLength, length);
+    return answerText(dbc, dbc.settings.dsn, value, bufferLength, length, call);
   case SQL_DATABASE_NAME:
-    return answerText(dbc, dbc.settings.database, value, bufferLength, length);
+    return answerText(dbc, dbc.settings.database, value, bufferLength, length, call);
   case SQL_SERVER_NAME:
-    return answerText(dbc, dbc.settings.server, value, bufferLength, length);
+    return answerText(dbc, dbc.settings.server, value, bufferLength, length, call);
   case SQL_USER_NAME:
-    return answerText(dbc, dbc.settings.user, value, bufferLength, length);
+    return answerText(dbc, dbc.settings.user, value, bufferLength, length, call);
   default:
     break;
   }
@@ -242,7 +259,7 @@ SQLRETURN getInfo(Dbc &dbc, SQLUSMALLINT type, SQLPOINTER value, SQLSMALLINT buf
       continue;
     switch (entry.kind) {
     case InfoKind::Text:
-      return answerText(dbc, entry.text, value, bufferLength, length);
+      return answerText(dbc, entry.text, value, bufferLength, length, call);
     case InfoKind::Small:
       return answerNumber(static_cast<SQLUSMALLINT>(entry.number), value, length);
     case InfoKind::Integer:
@@ -259,7 +276,15 @@ extern "C" {
 SQLRETURN SQL_API SQLGetInfo(SQLHDBC connectionHandle, SQLUSMALLINT infoType, SQLPOINTER infoValue,
                              SQLSMALLINT bufferLength, SQLSMALLINT *stringLength) {
   return withDbc(connectionHandle,
-                 [&](Dbc &dbc) { return getInfo(dbc, infoType, infoValue, bufferLength, stringLength); });
+                 [&](Dbc &dbc) { return getInfo(dbc, infoType, infoValue, bufferLength, stringLength, InfoCall{}); });
+}
+
+SQLRETURN SQL_API SQLGetInfoW(SQLHDBC connectionHandle, SQLUSMALLINT infoType, SQLPOINTER infoValue,
+                              SQLSMALLINT bufferLength, SQLSMALLINT *stringLength) {
+  InfoCall wide;
+  wide.wide = true;
+  return withDbc(connectionHandle,
+                 [&](Dbc &dbc) { return getInfo(dbc, infoType, infoValue, bufferLength, stringLength, wide); });
 }
 
 SQLRETURN SQL_API SQLGetFunctions(SQLHDBC connectionHandle, SQLUSMALLINT functionId, SQLUSMALLINT *supported) {

@@ -1,5 +1,6 @@
 // Describing results and fetching their rows.
 
+#include "app_memory.h"
 #include "entry.h"
 #include "param_text.h"
 #include "result_fields.h"
@@ -63,7 +64,7 @@ SQLRETURN deliver(Stmt &s, SQLUSMALLINT column, CTarget target, Piece *piece) {
 // Fills the bound columns of row i of the rowset.
 SQLRETURN fillBound(Stmt &s, SQLULEN row) {
   SQLRETURN rc = SQL_SUCCESS;
-  SQLLEN offset = s.rowBindOffset != nullptr ? *s.rowBindOffset : 0;
+  SQLLEN offset = appOffset(s.rowBindOffset);
   for (size_t k = 0; k < s.columnBindings.size() && k < s.columns.size(); ++k) {
     const ColumnBinding &b = s.columnBindings[k];
     if (!b.bound)
@@ -78,10 +79,7 @@ SQLRETURN fillBound(Stmt &s, SQLULEN row) {
     auto r = static_cast<SQLLEN>(row);
     t.data = b.data == nullptr ? nullptr : static_cast<char *>(b.data) + offset + r * stride;
     t.bufferLength = b.bufferLength;
-    t.indicator = b.indicator == nullptr
-                      ? nullptr
-                      : reinterpret_cast<SQLLEN *>(reinterpret_cast<char *>(b.indicator) + offset +
-                                                   r * indicatorStride);
+    t.indicator = b.indicator == nullptr ? nullptr : appAddress(b.indicator, offset + r * indicatorStride);
     SQLRETURN one = deliver(s, column, t, nullptr);
     if (one == SQL_ERROR)
       rc = SQL_ERROR;
@@ -99,9 +97,9 @@ SQLRETURN fetchRowset(Stmt &s) {
   SQLULEN size = s.rowArraySize;
   if (s.rowStatus != nullptr)
     for (SQLULEN i = 0; i < size; ++i)
-      s.rowStatus[i] = SQL_ROW_NOROW;
+      storeAppAt<SQLUSMALLINT>(s.rowStatus, i, SQL_ROW_NOROW);
   if (s.rowsFetched != nullptr)
-    *s.rowsFetched = 0;
+    storeApp<SQLULEN>(s.rowsFetched, 0);
   SQLULEN fetched = 0;
   bool anyInfo = false, anyError = false;
   for (SQLULEN i = 0; i < size; ++i) {
@@ -110,7 +108,7 @@ SQLRETURN fetchRowset(Stmt &s) {
       if (fetched == 0)
         return SQL_ERROR;
       if (s.rowStatus != nullptr)
-        s.rowStatus[i] = SQL_ROW_ERROR;
+        storeAppAt<SQLUSMALLINT>(s.rowStatus, i, SQL_ROW_ERROR);
       anyError = true;
       break;
     }
@@ -118,15 +116,16 @@ SQLRETURN fetchRowset(Stmt &s) {
       break;
     SQLRETURN rc = fillBound(s, i);
     if (s.rowStatus != nullptr)
-      s.rowStatus[i] = rc == SQL_SUCCESS ? SQL_ROW_SUCCESS
-                       : rc == SQL_SUCCESS_WITH_INFO ? SQL_ROW_SUCCESS_WITH_INFO
-                                                     : SQL_ROW_ERROR;
+      storeAppAt<SQLUSMALLINT>(s.rowStatus, i,
+                               rc == SQL_SUCCESS                ? SQL_ROW_SUCCESS
+                               : rc == SQL_SUCCESS_WITH_INFO ? SQL_ROW_SUCCESS_WITH_INFO
+                                                             : SQL_ROW_ERROR);
     anyInfo = anyInfo || rc == SQL_SUCCESS_WITH_INFO;
     anyError = anyError || rc == SQL_ERROR;
     ++fetched;
   }
   if (s.rowsFetched != nullptr)
-    *s.rowsFetched = fetched;
+    storeApp<SQLULEN>(s.rowsFetched, fetched);
   if (fetched == 0)
     return SQL_NO_DATA;
   if (anyError)
@@ -334,6 +333,73 @@ SQLRETURN SQL_API SQLRowCount(SQLHSTMT statementHandle, SQLLEN *rowCount) {
     if (rowCount != nullptr)
       *rowCount = s.rowCount;
     return SQL_SUCCESS;
+  });
+}
+
+// The wide forms: names in UTF-16, decoded from the connection's charset.
+// SQLDescribeColW counts in characters, SQLColAttributeW in bytes.
+
+SQLRETURN SQL_API SQLDescribeColW(SQLHSTMT statementHandle, SQLUSMALLINT columnNumber, SQLWCHAR *columnName,
+                                  SQLSMALLINT bufferLength, SQLSMALLINT *nameLength, SQLSMALLINT *dataType,
+                                  SQLULEN *columnSize, SQLSMALLINT *decimalDigits, SQLSMALLINT *nullable) {
+  return withStmt(statementHandle, [&](Stmt &s) -> SQLRETURN {
+    if (SQLRETURN rc = checkColumn(s, columnNumber); rc != SQL_SUCCESS)
+      return rc;
+    if (bufferLength < 0)
+      return failWith(s.diag, "HY090");
+    const ColumnInfo &c = s.columns[columnNumber - 1u];
+    bool cut = false;
+    size_t units = outputWide(c.name, s.dbc->charset, columnName, bufferLength, cut);
+    if (cut)
+      addDiag(s.diag, "01004");
+    if (nameLength != nullptr)
+      *nameLength = static_cast<SQLSMALLINT>(units > 32767 ? 32767 : units);
+    if (dataType != nullptr)
+      *dataType = typeForVersion(c.sqlType, odbc3(s.dbc));
+    if (columnSize != nullptr)
+      *columnSize = c.size;
+    if (decimalDigits != nullptr)
+      *decimalDigits = c.digits;
+    if (nullable != nullptr)
+      *nullable = c.nullable;
+    return SQL_SUCCESS;
+  });
+}
+
+SQLRETURN SQL_API SQLColAttributeW(SQLHSTMT statementHandle, SQLUSMALLINT columnNumber,
+                                   SQLUSMALLINT fieldIdentifier, SQLPOINTER characterAttribute,
+                                   SQLSMALLINT bufferLength, SQLSMALLINT *stringLength,
+                                   NumericAttribute numericAttribute) {
+  return withStmt(statementHandle, [&](Stmt &s) -> SQLRETURN {
+    if (bufferLength < 0)
+      return failWith(s.diag, "HY090");
+    // Measure first, then fetch the narrow text whole: neither call cuts.
+    SQLLEN number = 0;
+    SQLSMALLINT narrowLength = -1; // stays so for a numeric field
+    SQLRETURN rc = columnField(s, columnNumber, fieldIdentifier, nullptr, 0, &narrowLength, &number);
+    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO)
+      return rc;
+    if (narrowLength < 0) {
+      if (numericAttribute != nullptr)
+        std::memcpy(numericAttribute, &number, sizeof number);
+      return rc;
+    }
+    std::string narrow(static_cast<size_t>(narrowLength) + 1, '\0');
+    rc = columnField(s, columnNumber, fieldIdentifier, &narrow[0], static_cast<SQLSMALLINT>(narrow.size()),
+                     &narrowLength, &number);
+    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO)
+      return rc;
+    narrow.resize(static_cast<size_t>(narrowLength));
+    bool cut = false;
+    size_t units = outputWide(narrow, s.dbc->charset, static_cast<SQLWCHAR *>(characterAttribute),
+                              bufferLength / 2, cut);
+    if (cut && characterAttribute != nullptr)
+      addDiag(s.diag, "01004");
+    if (stringLength != nullptr) {
+      size_t bytes = 2 * units;
+      *stringLength = static_cast<SQLSMALLINT>(bytes > 32767 ? 32767 : bytes);
+    }
+    return rc;
   });
 }
 

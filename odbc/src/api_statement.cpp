@@ -1,5 +1,6 @@
 // Preparing and executing statements, their parameters, cursor names.
 
+#include "app_memory.h"
 #include "entry.h"
 #include "param_text.h"
 #include "statement_run.h"
@@ -20,16 +21,33 @@ SQLRETURN refuseWhileBusy(Stmt &s) {
   return SQL_SUCCESS;
 }
 
-bool isDataAtExec(const SQLLEN *indicator) {
-  return indicator != nullptr &&
-         (*indicator == SQL_DATA_AT_EXEC || *indicator <= SQL_LEN_DATA_AT_EXEC_OFFSET);
+// indicator may be null or misaligned.
+bool isDataAtExec(const void *indicator) {
+  if (indicator == nullptr)
+    return false;
+  SQLLEN n = loadApp<SQLLEN>(indicator);
+  return n == SQL_DATA_AT_EXEC || n <= SQL_LEN_DATA_AT_EXEC_OFFSET;
 }
 
-SQLLEN *firstIndicator(const Stmt &s, const ParamBinding &b) {
+// Where parameter b's first indicator lies, or null; possibly misaligned.
+const void *firstIndicator(const Stmt &s, const ParamBinding &b) {
   if (b.indicator == nullptr)
     return nullptr;
-  SQLLEN offset = s.paramBindOffset != nullptr ? *s.paramBindOffset : 0;
-  return reinterpret_cast<SQLLEN *>(reinterpret_cast<char *>(b.indicator) + offset);
+  return appAddress(b.indicator, appOffset(s.paramBindOffset));
+}
+
+// Runs narrow with a wide text turned into the connection's charset.
+template <typename Narrow>
+SQLRETURN withNarrowText(SQLHSTMT statementHandle, SQLWCHAR *text, SQLINTEGER length, Narrow narrow) {
+  std::string bytes;
+  SQLRETURN rc = withStmt(statementHandle, [&](Stmt &s) -> SQLRETURN {
+    return inputWide(s.diag, text, length, s.dbc->charset, bytes) ? SQL_SUCCESS : SQL_ERROR;
+  });
+  if (rc != SQL_SUCCESS)
+    return rc;
+  if (text == nullptr)
+    return narrow(nullptr, length);
+  return narrow(reinterpret_cast<SQLCHAR *>(&bytes[0]), static_cast<SQLINTEGER>(bytes.size()));
 }
 
 } // namespace
@@ -279,6 +297,48 @@ SQLRETURN SQL_API SQLGetCursorName(SQLHSTMT statementHandle, SQLCHAR *cursorName
       return SQL_ERROR;
     return outputText(s.diag, std::string(name), cursorName, bufferLength, nameLength) ? SQL_SUCCESS
                                                                                         : SQL_ERROR;
+  });
+}
+
+// The wide forms take the statement in UTF-16 and run it in the
+// connection's charset.
+
+SQLRETURN SQL_API SQLPrepareW(SQLHSTMT statementHandle, SQLWCHAR *statementText, SQLINTEGER textLength) {
+  return withNarrowText(statementHandle, statementText, textLength, [&](SQLCHAR *text, SQLINTEGER length) {
+    return SQLPrepare(statementHandle, text, length);
+  });
+}
+
+SQLRETURN SQL_API SQLExecDirectW(SQLHSTMT statementHandle, SQLWCHAR *statementText, SQLINTEGER textLength) {
+  return withNarrowText(statementHandle, statementText, textLength, [&](SQLCHAR *text, SQLINTEGER length) {
+    return SQLExecDirect(statementHandle, text, length);
+  });
+}
+
+SQLRETURN SQL_API SQLSetCursorNameW(SQLHSTMT statementHandle, SQLWCHAR *cursorName, SQLSMALLINT nameLength) {
+  return withNarrowText(statementHandle, cursorName, nameLength, [&](SQLCHAR *text, SQLINTEGER length) {
+    return SQLSetCursorName(statementHandle, text, static_cast<SQLSMALLINT>(length > 32767 ? 32767 : length));
+  });
+}
+
+SQLRETURN SQL_API SQLGetCursorNameW(SQLHSTMT statementHandle, SQLWCHAR *cursorName, SQLSMALLINT bufferLength,
+                                    SQLSMALLINT *nameLength) {
+  return withStmt(statementHandle, [&](Stmt &s) -> SQLRETURN {
+    if (bufferLength < 0)
+      return failWith(s.diag, "HY090");
+    char name[33] = {0};
+    KelDBC_Handle link = s.dbc->link;
+    applyStatementTimeouts(s);
+    int32_t got = callLibrary(s.diag, [&] { return KelDBC_GetCursorName(link, s.id, name); });
+    if (got == 0 && !s.diag.records.empty())
+      return SQL_ERROR;
+    bool cut = false;
+    size_t units = outputWide(name, s.dbc->charset, cursorName, bufferLength, cut);
+    if (cut && cursorName != nullptr)
+      addDiag(s.diag, "01004");
+    if (nameLength != nullptr)
+      *nameLength = static_cast<SQLSMALLINT>(units);
+    return SQL_SUCCESS;
   });
 }
 

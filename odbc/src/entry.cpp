@@ -1,5 +1,7 @@
 #include "entry.h"
 
+#include "app_memory.h"
+
 #include <cstring>
 
 namespace kelodbc {
@@ -60,6 +62,59 @@ bool outputText(Diagnostics &diag, const std::string &text, SQLPOINTER buffer,
   if (outLength != nullptr)
     *outLength = static_cast<SQLINTEGER>(full);
   return ok;
+}
+
+bool inputWide(Diagnostics &diag, const SQLWCHAR *text, SQLINTEGER length, Charset charset, std::string &out) {
+  out.clear();
+  if (text == nullptr) {
+    if (length != 0 && length != SQL_NTS) {
+      addDiag(diag, "HY009");
+      return false;
+    }
+    return true;
+  }
+  if (length < 0 && length != SQL_NTS) {
+    addDiag(diag, "HY090");
+    return false;
+  }
+  const char *in = reinterpret_cast<const char *>(text);
+  std::u16string wide;
+  for (size_t i = 0; length == SQL_NTS || i < static_cast<size_t>(length); ++i) {
+    char16_t unit = loadApp<char16_t>(in + 2 * i);
+    if (length == SQL_NTS && unit == 0)
+      break;
+    wide += unit;
+  }
+  if (!fromUtf16(wide, charset, out)) {
+    addDiag(diag, "22018");
+    return false;
+  }
+  return true;
+}
+
+size_t outputWide(const std::string &text, Charset charset, SQLWCHAR *buffer, SQLLEN roomUnits, bool &cut) {
+  static_assert(sizeof(SQLWCHAR) == 2, "SQLWCHAR holds one UTF-16 unit");
+  std::u16string wide = toUtf16(text, charset);
+  cut = false;
+  if (buffer == nullptr)
+    return wide.size();
+  if (roomUnits <= 0) {
+    cut = true;
+    return wide.size();
+  }
+  size_t copied = wide.size();
+  if (copied >= static_cast<size_t>(roomUnits)) {
+    cut = true;
+    copied = static_cast<size_t>(roomUnits) - 1;
+    // Half a surrogate pair is no character.
+    if (copied > 0 && wide[copied - 1] >= 0xD800 && wide[copied - 1] <= 0xDBFF)
+      --copied;
+  }
+  char *out = reinterpret_cast<char *>(buffer);
+  for (size_t i = 0; i < copied; ++i)
+    storeApp<char16_t>(out + 2 * i, wide[i]);
+  storeApp<char16_t>(out + 2 * copied, u'\0');
+  return wide.size();
 }
 
 } // namespace kelodbc

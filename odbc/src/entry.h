@@ -84,6 +84,17 @@ bool outputText(Diagnostics &diag, const std::string &text, SQLCHAR *buffer,
 bool outputText(Diagnostics &diag, const std::string &text, SQLPOINTER buffer,
                 SQLINTEGER bufferLength, SQLINTEGER *outLength);
 
+// An application's wide input text (length in characters, or SQL_NTS),
+// encoded in charset. False with HY090 for another negative length, HY009
+// for a null text with a length, 22018 for a character charset lacks.
+bool inputWide(Diagnostics &diag, const SQLWCHAR *text, SQLINTEGER length, Charset charset, std::string &out);
+
+// Copies text, decoded from charset to UTF-16, to an application's buffer
+// of roomUnits SQLWCHAR units (which may be misaligned), cut on a character
+// boundary and terminated. Returns the full length in units; cut says
+// whether the buffer held less. A null buffer only measures.
+size_t outputWide(const std::string &text, Charset charset, SQLWCHAR *buffer, SQLLEN roomUnits, bool &cut);
+
 } // namespace kelodbc
 
 #endif

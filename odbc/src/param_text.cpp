@@ -1,5 +1,6 @@
 #include "param_text.h"
 
+#include "app_memory.h"
 #include "text_forms.h"
 
 #include <cmath>
@@ -8,12 +9,6 @@
 namespace kelodbc {
 
 namespace {
-
-template <typename T> T load(const void *data) {
-  T value;
-  std::memcpy(&value, data, sizeof value);
-  return value;
-}
 
 std::string numericText(const SQL_NUMERIC_STRUCT &n) {
   unsigned char val[SQL_MAX_NUMERIC_LEN];
@@ -103,55 +98,55 @@ const char *renderParameter(const ParamData &p, Charset charset, std::string &ou
     out = toHex(std::string_view(static_cast<const char *>(d), static_cast<size_t>(p.length)));
     return nullptr;
   case SQL_C_BIT:
-    out = load<unsigned char>(d) != 0 ? "1" : "0";
+    out = loadApp<unsigned char>(d) != 0 ? "1" : "0";
     return nullptr;
   case SQL_C_STINYINT:
   case SQL_C_TINYINT:
-    out = std::to_string(load<signed char>(d));
+    out = std::to_string(loadApp<signed char>(d));
     return nullptr;
   case SQL_C_UTINYINT:
-    out = std::to_string(load<unsigned char>(d));
+    out = std::to_string(loadApp<unsigned char>(d));
     return nullptr;
   case SQL_C_SSHORT:
   case SQL_C_SHORT:
-    out = std::to_string(load<SQLSMALLINT>(d));
+    out = std::to_string(loadApp<SQLSMALLINT>(d));
     return nullptr;
   case SQL_C_USHORT:
-    out = std::to_string(load<SQLUSMALLINT>(d));
+    out = std::to_string(loadApp<SQLUSMALLINT>(d));
     return nullptr;
   case SQL_C_SLONG:
   case SQL_C_LONG:
-    out = std::to_string(load<SQLINTEGER>(d));
+    out = std::to_string(loadApp<SQLINTEGER>(d));
     return nullptr;
   case SQL_C_ULONG:
-    out = std::to_string(load<SQLUINTEGER>(d));
+    out = std::to_string(loadApp<SQLUINTEGER>(d));
     return nullptr;
   case SQL_C_SBIGINT:
-    out = std::to_string(load<SQLBIGINT>(d));
+    out = std::to_string(loadApp<SQLBIGINT>(d));
     return nullptr;
   case SQL_C_UBIGINT:
-    out = std::to_string(load<SQLUBIGINT>(d));
+    out = std::to_string(loadApp<SQLUBIGINT>(d));
     return nullptr;
   case SQL_C_FLOAT: {
-    float f = load<float>(d);
+    float f = loadApp<float>(d);
     if (!std::isfinite(f))
       return "22003";
     out = formatFloat(f);
     return nullptr;
   }
   case SQL_C_DOUBLE: {
-    double f = load<double>(d);
+    double f = loadApp<double>(d);
     if (!std::isfinite(f))
       return "22003";
     out = formatDouble(f);
     return nullptr;
   }
   case SQL_C_NUMERIC:
-    out = numericText(load<SQL_NUMERIC_STRUCT>(d));
+    out = numericText(loadApp<SQL_NUMERIC_STRUCT>(d));
     return nullptr;
   case SQL_C_TYPE_DATE:
   case SQL_C_DATE: {
-    DateParts date = dateOf(load<SQL_DATE_STRUCT>(d));
+    DateParts date = dateOf(loadApp<SQL_DATE_STRUCT>(d));
     if (!validDate(date))
       return "22008";
     out = formatDate(date);
@@ -159,7 +154,7 @@ const char *renderParameter(const ParamData &p, Charset charset, std::string &ou
   }
   case SQL_C_TYPE_TIME:
   case SQL_C_TIME: {
-    TimeParts time = timeOf(load<SQL_TIME_STRUCT>(d));
+    TimeParts time = timeOf(loadApp<SQL_TIME_STRUCT>(d));
     if (!validTime(time))
       return "22008";
     out = formatTime(time);
@@ -167,7 +162,7 @@ const char *renderParameter(const ParamData &p, Charset charset, std::string &ou
   }
   case SQL_C_TYPE_TIMESTAMP:
   case SQL_C_TIMESTAMP: {
-    auto ts = load<SQL_TIMESTAMP_STRUCT>(d);
+    auto ts = loadApp<SQL_TIMESTAMP_STRUCT>(d);
     DateParts date{ts.year, ts.month, ts.day};
     TimeParts time{ts.hour, ts.minute, ts.second, ts.fraction};
     if (!validDate(date) || !validTime(time))

@@ -1,5 +1,6 @@
 #include "statement_run.h"
 
+#include "app_memory.h"
 #include "library_gate.h"
 #include "param_text.h"
 #include "sql_text.h"
@@ -17,7 +18,7 @@ const size_t kMaxText = 4080;
 char *paramElement(const Stmt &s, const ParamBinding &b, size_t set) {
   if (b.data == nullptr)
     return nullptr;
-  SQLLEN offset = s.paramBindOffset != nullptr ? *s.paramBindOffset : 0;
+  SQLLEN offset = appOffset(s.paramBindOffset);
   SQLSMALLINT cType = b.cType == SQL_C_DEFAULT ? defaultCType(b.sqlType) : b.cType;
   SQLLEN size = s.paramBindType == SQL_PARAM_BIND_BY_COLUMN
                     ? cTypeSize(cType, b.bufferLength)
@@ -25,14 +26,14 @@ char *paramElement(const Stmt &s, const ParamBinding &b, size_t set) {
   return static_cast<char *>(b.data) + offset + static_cast<SQLLEN>(set) * size;
 }
 
-SQLLEN *paramIndicator(const Stmt &s, const ParamBinding &b, size_t set) {
+// Where parameter b's indicator for set lies, or null; possibly misaligned.
+void *paramIndicator(const Stmt &s, const ParamBinding &b, size_t set) {
   if (b.indicator == nullptr)
     return nullptr;
-  SQLLEN offset = s.paramBindOffset != nullptr ? *s.paramBindOffset : 0;
+  SQLLEN offset = appOffset(s.paramBindOffset);
   SQLLEN size = s.paramBindType == SQL_PARAM_BIND_BY_COLUMN ? static_cast<SQLLEN>(sizeof(SQLLEN))
                                                              : static_cast<SQLLEN>(s.paramBindType);
-  return reinterpret_cast<SQLLEN *>(reinterpret_cast<char *>(b.indicator) + offset +
-                                    static_cast<SQLLEN>(set) * size);
+  return appAddress(b.indicator, offset + static_cast<SQLLEN>(set) * size);
 }
 
 bool isDataAtExec(SQLLEN indicator) {
@@ -44,15 +45,15 @@ bool isDataAtExec(SQLLEN indicator) {
 bool parameterText(Stmt &s, size_t k, size_t set, std::optional<std::string> &out) {
   const ParamBinding &b = s.paramBindings[k];
   SQLSMALLINT cType = b.cType == SQL_C_DEFAULT ? defaultCType(b.sqlType) : b.cType;
-  SQLLEN *indicator = paramIndicator(s, b, set);
-  SQLLEN length = indicator != nullptr ? *indicator : SQL_NTS;
+  const void *indicator = paramIndicator(s, b, set);
+  SQLLEN length = indicator != nullptr ? loadApp<SQLLEN>(indicator) : SQL_NTS;
   ParamData p;
   p.cType = cType;
-  if (indicator != nullptr && *indicator == SQL_NULL_DATA) {
+  if (indicator != nullptr && length == SQL_NULL_DATA) {
     out.reset();
     return true;
   }
-  if (indicator != nullptr && isDataAtExec(*indicator)) {
+  if (indicator != nullptr && isDataAtExec(length)) {
     if (k >= s.dataAtExec.size() || !s.dataAtExec[k]) {
       out.reset(); // no SQLPutData at all: the ODBC reference makes that NULL
       return true;
@@ -329,14 +330,14 @@ SQLRETURN executePrepared(Stmt &s) {
   }
   if (s.paramsetSize > 1) {
     for (size_t k = 0; k < s.markers.size(); ++k) {
-      SQLLEN *indicator = paramIndicator(s, s.paramBindings[k], 0);
-      if (indicator != nullptr && isDataAtExec(*indicator))
+      const void *indicator = paramIndicator(s, s.paramBindings[k], 0);
+      if (indicator != nullptr && isDataAtExec(loadApp<SQLLEN>(indicator)))
         return failWith(s.diag, "HYC00", "Parameters in pieces with arrays of parameters");
     }
   }
   for (size_t k = 0; k < s.markers.size(); ++k) {
-    SQLLEN *indicator = paramIndicator(s, s.paramBindings[k], 0);
-    if (indicator != nullptr && isDataAtExec(*indicator)) {
+    const void *indicator = paramIndicator(s, s.paramBindings[k], 0);
+    if (indicator != nullptr && isDataAtExec(loadApp<SQLLEN>(indicator))) {
       s.state = Stmt::State::NeedData;
       s.needDataParam = -1;
       return SQL_NEED_DATA;
@@ -352,7 +353,7 @@ SQLRETURN finishExecution(Stmt &s) {
     return SQL_ERROR;
   size_t sets = s.markers.empty() ? 1 : s.paramsetSize;
   if (s.paramsProcessed != nullptr)
-    *s.paramsProcessed = 0;
+    storeApp<SQLULEN>(s.paramsProcessed, 0);
   SQLLEN total = 0;
   SQLRETURN overall = SQL_SUCCESS;
   for (size_t set = 0; set < sets; ++set) {
@@ -362,9 +363,9 @@ SQLRETURN finishExecution(Stmt &s) {
       ready = parameterText(s, k, set, texts[k]);
     SQLRETURN rc = ready ? runOnce(s, texts) : SQL_ERROR;
     if (s.paramsProcessed != nullptr)
-      *s.paramsProcessed = set + 1;
+      storeApp<SQLULEN>(s.paramsProcessed, set + 1);
     if (s.paramStatus != nullptr)
-      s.paramStatus[set] = rc == SQL_ERROR ? SQL_PARAM_ERROR : SQL_PARAM_SUCCESS;
+      storeAppAt<SQLUSMALLINT>(s.paramStatus, set, rc == SQL_ERROR ? SQL_PARAM_ERROR : SQL_PARAM_SUCCESS);
     if (rc == SQL_ERROR) {
       if (sets == 1)
         return SQL_ERROR;

@@ -1,5 +1,6 @@
 #include "value_convert.h"
 
+#include "app_memory.h"
 #include "text_forms.h"
 
 #include <cmath>
@@ -17,12 +18,12 @@ Converted error(const char *state) { return {SQL_ERROR, state}; }
 
 void setIndicator(const CTarget &t, SQLLEN length) {
   if (t.indicator != nullptr)
-    *t.indicator = length;
+    storeApp<SQLLEN>(t.indicator, length);
 }
 
 template <typename T> Converted writeFixed(const CTarget &t, const T &value, Converted result = ok()) {
   if (t.data != nullptr)
-    std::memcpy(t.data, &value, sizeof value);
+    storeApp<T>(t.data, value);
   setIndicator(t, static_cast<SQLLEN>(sizeof value));
   return result;
 }
@@ -394,7 +395,7 @@ Converted convertValue(const Value &value, const CTarget &t, Charset charset, Pi
     }
     if (t.indicator == nullptr)
       return error("22002");
-    *t.indicator = SQL_NULL_DATA;
+    storeApp<SQLLEN>(t.indicator, SQL_NULL_DATA);
     return ok();
   }
   bool pieces = t.cType == SQL_C_CHAR || t.cType == SQL_C_WCHAR || t.cType == SQL_C_BINARY;

@@ -14,7 +14,7 @@ struct CTarget {
   SQLSMALLINT cType = SQL_C_CHAR; // never SQL_C_DEFAULT: resolve it first
   SQLPOINTER data = nullptr;
   SQLLEN bufferLength = 0;        // bytes, for character and binary types
-  SQLLEN *indicator = nullptr;    // length or SQL_NULL_DATA; may be null
+  void *indicator = nullptr;      // SQLLEN: length or SQL_NULL_DATA; may be null or misaligned
   int scale = 0;                  // for SQL_C_NUMERIC
 };
 

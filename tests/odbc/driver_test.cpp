@@ -139,6 +139,31 @@ TEST_F(Driver, ServerErrorsBecomeDiagnosticRecordsInOdbc3Form) {
   EXPECT_EQ(sent(0).text(12), "SELECT * FROM x");
 }
 
+// The wide entry points count characters, not the bytes of the UTF-8
+// the server speaks, and never split a character when they cut.
+TEST_F(Driver, WideEntryPointsSpeakUtf16InCharacters) {
+  connect({receive(), error("S0002", "no such table: t\xC3\xA4", 1), done(0)});
+  const std::u16string sql = u"SELECT * FROM t\u00e4";
+  EXPECT_EQ(SQLExecDirectW(stmt, reinterpret_cast<SQLWCHAR *>(const_cast<char16_t *>(sql.c_str())), SQL_NTS),
+            SQL_ERROR);
+  EXPECT_EQ(sent(0).text(12), "SELECT * FROM t\xC3\xA4");
+  const std::u16string full = u"[KEL][keldbc]no such table: t\u00e4";
+  SQLWCHAR state[6];
+  SQLWCHAR message[64];
+  SQLINTEGER native = 0;
+  SQLSMALLINT length = 0;
+  ASSERT_EQ(SQLGetDiagRecW(SQL_HANDLE_STMT, stmt, 1, state, &native, message, 64, &length), SQL_SUCCESS);
+  EXPECT_EQ(std::u16string(reinterpret_cast<char16_t *>(state)), u"42S02");
+  EXPECT_EQ(std::u16string(reinterpret_cast<char16_t *>(message)), full);
+  EXPECT_EQ(length, static_cast<SQLSMALLINT>(full.size()));
+  ASSERT_EQ(SQLGetDiagRecW(SQL_HANDLE_STMT, stmt, 1, state, &native, message, 5, &length), SQL_SUCCESS_WITH_INFO);
+  EXPECT_EQ(std::u16string(reinterpret_cast<char16_t *>(message)), u"[KEL");
+  EXPECT_EQ(length, static_cast<SQLSMALLINT>(full.size()));
+  ASSERT_EQ(SQLGetDiagFieldW(SQL_HANDLE_STMT, stmt, 1, SQL_DIAG_MESSAGE_TEXT, message, sizeof message, &length),
+            SQL_SUCCESS);
+  EXPECT_EQ(length, static_cast<SQLSMALLINT>(2 * full.size()));
+}
+
 TEST_F(Driver, Odbc2ApplicationsGetOdbc2StatesThroughSQLError) {
   connect({receive(), error("37000", "near \"SELEC\": syntax error", 1), done(0)}, SQL_OV_ODBC2);
   EXPECT_EQ(execDirect("SELEC 1"), SQL_ERROR);

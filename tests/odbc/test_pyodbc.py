@@ -169,10 +169,7 @@ def test_texts_travel_as_narrow_or_wide_characters(connect, wide_in, wide_out):
     assert cursor.execute("SELECT s FROM encodings").fetchone()[0] == text
 
 
-# pyodbc calls the wide entry points; unixODBC maps them onto the driver's
-# narrow ones and takes the driver's byte counts for character counts.
-@pytest.mark.xfail(strict=True, reason="kelodbc has no wide entry points: names and messages "
-                                       "with non-ASCII letters end in NULs")
+# pyodbc calls the wide entry points, whose lengths count characters.
 @pytest.mark.parametrize("what", ["column name", "error message"])
 def test_non_ascii_names_and_messages_keep_their_length(cursor, what):
     if what == "column name":
@@ -246,7 +243,6 @@ def test_tables_lists_tables_and_views_with_odbc3_columns(cursor):
         ["cat_one", "cat_two", "cat_view"]
 
 
-@pytest.mark.xfail(strict=True, reason="kelodbc lists every table and view with TABLE_TYPE TABLE")
 def test_tables_tells_views_from_tables(cursor):
     make_table(cursor, "typed_table", "a INTEGER")
     cursor.execute("DROP VIEW IF EXISTS typed_view")

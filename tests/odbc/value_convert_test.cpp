@@ -192,4 +192,33 @@ TEST(ValueConvert, Latin1TextInWide) {
   EXPECT_EQ(indicator, 2);
 }
 
+// Packed row-wise layouts put values and indicators at any address; the
+// sanitizer build turns a typed access there into a failure.
+TEST(ValueConvert, ValuesAndIndicatorsAtOddAddresses) {
+  struct Case {
+    Value value;
+    SQLSMALLINT cType;
+    std::string written;
+    SQLLEN indicator;
+  };
+  const Case cases[] = {
+      {integerValue(-7), SQL_C_SLONG, bytesOf(SQLINTEGER{-7}), 4},
+      {integerValue(1234567890123), SQL_C_SBIGINT, bytesOf(SQLBIGINT{1234567890123}), 8},
+      {realValue(2.5), SQL_C_DOUBLE, bytesOf(2.5), 8},
+      {nullValue(), SQL_C_SLONG, "", SQL_NULL_DATA},
+  };
+  for (const Case &c : cases) {
+    alignas(16) char row[40] = {0};
+    CTarget target;
+    target.cType = c.cType;
+    target.data = row + 1;
+    target.indicator = row + 19;
+    ASSERT_EQ(convertValue(c.value, target, Charset::Utf8, nullptr).rc, SQL_SUCCESS);
+    EXPECT_EQ(std::string(row + 1, c.written.size()), c.written);
+    SQLLEN indicator = 0;
+    std::memcpy(&indicator, row + 19, sizeof indicator);
+    EXPECT_EQ(indicator, c.indicator);
+  }
+}
+
 } // namespace
