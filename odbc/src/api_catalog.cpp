@@ -19,16 +19,16 @@ namespace {
 
 const SQLULEN kNameSize = 128;
 
-struct ColumnSpec {
+struct ColumnShape {
   const char *name;
   SQLSMALLINT type;
 };
 
-std::vector<ColumnInfo> columnsOf(std::initializer_list<ColumnSpec> specs) {
+std::vector<ColumnInfo> columnsOf(std::initializer_list<ColumnShape> shapes) {
   std::vector<ColumnInfo> columns;
-  for (const ColumnSpec &spec : specs)
-    columns.push_back(localColumn(spec.name, spec.type,
-                                  spec.type == SQL_VARCHAR ? kNameSize : spec.type == SQL_INTEGER ? 10 : 5));
+  for (const ColumnShape &shape : shapes)
+    columns.push_back(localColumn(shape.name, shape.type,
+                                  shape.type == SQL_VARCHAR ? kNameSize : shape.type == SQL_INTEGER ? 10 : 5));
   return columns;
 }
 
@@ -372,8 +372,8 @@ SQLRETURN typeInfo(Stmt &s, SQLSMALLINT wanted) {
 }
 
 // A catalog the server cannot list: its columns and no rows.
-SQLRETURN emptyResult(Stmt &s, std::initializer_list<ColumnSpec> specs) {
-  setLocalResult(s, columnsOf(specs), {});
+SQLRETURN emptyResult(Stmt &s, std::initializer_list<ColumnShape> shapes) {
+  setLocalResult(s, columnsOf(shapes), {});
   return SQL_SUCCESS;
 }
 
