@@ -35,50 +35,5 @@ for arch in i686 x86_64; do
   cp "$build/win-$arch/odbc/kelodbc.dll" "$build/win-$arch/client/keldbc.dll" "$out/"
 done
 
-password="wine odbc secret"
-data=""
-pid=""
-stop_server() {
-  if [ -n "$pid" ]; then kill -TERM "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
-  pid=""
-}
-cleanup() {
-  stop_server
-  [ -z "$data" ] || rm -rf "$data"
-}
-trap cleanup EXIT
-
-# Starts kelserver on a fresh data directory with user tester, at a free
-# even port from 2000 to 4998; a lost race for the port ends the server, so
-# it retries. Sets data, pid and port.
-start_server() {
-  data=$(mktemp -d /tmp/kelserver-wine-odbc-XXXXXX)
-  echo "$password" | "$server" user set tester --data "$data" --low-cost >/dev/null
-  for attempt in 1 2 3 4 5 6 7 8 9 10; do
-    port=$(( (RANDOM % 1500 + 1000) * 2 ))
-    "$server" serve --data "$data" --listen 127.0.0.1 --port "$port" 2>>"$data/server.log" &
-    pid=$!
-    for wait_step in $(seq 1 100); do
-      if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then return 0; fi
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    stop_server
-  done
-  echo "kelserver did not start"; cat "$data/server.log"
-  return 1
-}
-
-status=0
-for arch in i686 x86_64; do
-  start_server
-  echo "-- $arch kelodbc.dll against kelserver on port $port"
-  if ! (cd "$build/wine-odbc-$arch" && timeout 300 "$root/scripts/wine-run" kelodbc_wine.exe "$port" tester "$password"); then
-    status=1
-    cat "$data/server.log"
-  fi
-  stop_server
-  rm -rf "$data"
-  data=""
-done
-exit "$status"
+. "$root/tests/support/wine_against_kelserver.sh"
+run_against_kelserver kelodbc.dll wine-odbc kelodbc_wine.exe
