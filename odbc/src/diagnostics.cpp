@@ -30,7 +30,7 @@ const StateText kStateTexts[] = {
     {"22003", "Numeric value out of range"},
     {"22007", "Invalid datetime format"},
     {"22008", "Datetime field overflow"},
-    {"22018", "Invalid character value for cast specification"},
+    {"22018", "Invalid character value for the conversion"},
     {"24000", "Invalid cursor state"},
     {"25000", "Invalid transaction state"},
     {"34000", "Invalid cursor name"},
