@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building and testing need: the native
-# toolchain with GoogleTest, SQLite and libsodium for the reference server,
+# toolchain with GoogleTest, SQLite, libsodium and libpq for the reference
+# server, PostgreSQL 15 for the tests of its PostgreSQL backend,
 # libedit for kelsql, unixODBC (headers, isql, odbcinst) for the ODBC driver
 # and pyodbc with pytest and Perl's DBD::ODBC to test it, clang's runtimes
 # for the fuzz targets, MinGW-w64 for the Windows builds and Wine (with its
@@ -14,11 +15,11 @@
 set -euo pipefail
 
 run_packages=(
-  cmake ninja-build g++ pkg-config libsqlite3-dev libsodium-dev libedit-dev
+  cmake ninja-build g++ pkg-config libsqlite3-dev libsodium-dev libpq-dev libedit-dev
   unixodbc unixodbc-dev odbcinst
 )
 packages=(
-  "${run_packages[@]}" clang libclang-rt-14-dev googletest libgtest-dev sqlite3
+  "${run_packages[@]}" clang libclang-rt-14-dev googletest libgtest-dev sqlite3 postgresql-15
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64
   wine wine64 wine32:i386
   python3 python3-pyodbc python3-pytest libdbd-odbc-perl tmux valgrind
