@@ -1,0 +1,93 @@
+// postgres_cluster.cpp - reading the fixture's state file and running
+// set-up SQL as the cluster's superuser.
+#include "postgres_cluster.h"
+
+#include <libpq-fe.h>
+
+#include <fstream>
+#include <memory>
+
+namespace kel::test {
+
+namespace {
+
+// The value of a NAME='value' line, or empty.
+std::string valueOf(const std::string &line, const std::string &name) {
+  const std::string prefix = name + "='";
+  if (line.compare(0, prefix.size(), prefix) != 0 || line.size() < prefix.size() + 1 ||
+      line.back() != '\'')
+    return {};
+  return line.substr(prefix.size(), line.size() - prefix.size() - 1);
+}
+
+} // namespace
+
+bool findPostgresCluster(PostgresCluster *cluster, std::string *why) {
+  std::ifstream state(KEL_POSTGRES_STATE);
+  if (!state) {
+    *why = std::string("no PostgreSQL cluster is running: ") + KEL_POSTGRES_STATE +
+           " is missing (run the test through ctest, which starts one)";
+    return false;
+  }
+  PostgresCluster found;
+  std::string port;
+  for (std::string line; std::getline(state, line);) {
+    if (std::string v = valueOf(line, "PG_DIR"); !v.empty())
+      found.dir = v;
+    if (std::string v = valueOf(line, "PG_PORT"); !v.empty())
+      port = v;
+    if (std::string v = valueOf(line, "PG_ADMIN_CONNINFO"); !v.empty())
+      found.adminConninfo = v;
+    if (std::string v = valueOf(line, "PG_CONNINFO"); !v.empty())
+      found.conninfo = v;
+  }
+  if (port.empty() || found.adminConninfo.empty() || found.conninfo.empty()) {
+    *why = std::string("incomplete state file ") + KEL_POSTGRES_STATE;
+    return false;
+  }
+  found.port = std::stoi(port);
+  *cluster = std::move(found);
+  return true;
+}
+
+bool adminExec(const PostgresCluster &cluster, const std::string &database,
+               const std::string &sql, std::string *error) {
+  const std::string conninfo =
+      cluster.adminConninfo + (database.empty() ? "" : " dbname=" + conninfoValue(database));
+  std::unique_ptr<PGconn, decltype(&PQfinish)> connection(PQconnectdb(conninfo.c_str()),
+                                                          &PQfinish);
+  if (PQstatus(connection.get()) != CONNECTION_OK) {
+    *error = PQerrorMessage(connection.get());
+    return false;
+  }
+  std::unique_ptr<PGresult, decltype(&PQclear)> result(PQexec(connection.get(), sql.c_str()),
+                                                       &PQclear);
+  const ExecStatusType status = PQresultStatus(result.get());
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+    *error = PQresultErrorMessage(result.get());
+    return false;
+  }
+  return true;
+}
+
+std::string sqlLiteral(const std::string &text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'')
+      quoted += c;
+    quoted += c;
+  }
+  return quoted + "'";
+}
+
+std::string conninfoValue(const std::string &text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'' || c == '\\')
+      quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "'";
+}
+
+} // namespace kel::test
