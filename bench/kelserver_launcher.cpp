@@ -75,18 +75,29 @@ KelServer::~KelServer() {
 }
 
 bool KelServer::start(const std::string &dataDir, const std::vector<std::string> &extraArguments) {
+  return launch(dataDir, {"--data", dataDir}, extraArguments);
+}
+
+bool KelServer::startGateway(const std::string &logDir, const std::string &conninfo,
+                             const std::vector<std::string> &extraArguments) {
+  return launch(logDir, {"--postgres", conninfo}, extraArguments);
+}
+
+bool KelServer::launch(const std::string &logDir, const std::vector<std::string> &backendArguments,
+                       const std::vector<std::string> &extraArguments) {
   exitStatus_ = -1;
   for (int attempt = 0; attempt < 5; ++attempt) {
     if (port_ == 0 || attempt > 0)
       port_ = pickPort();
-    std::vector<std::string> arguments = {serverProgram(), "serve", "--data", dataDir,
-                                          "--port", std::to_string(port_)};
+    std::vector<std::string> arguments = {serverProgram(), "serve"};
+    arguments.insert(arguments.end(), backendArguments.begin(), backendArguments.end());
+    arguments.insert(arguments.end(), {"--port", std::to_string(port_)});
     arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
     std::vector<char *> argv;
     for (std::string &argument : arguments)
       argv.push_back(argument.data());
     argv.push_back(nullptr);
-    const int log = ::open((dataDir + "/log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    const int log = ::open((logDir + "/log").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     pid_ = ::fork();
     if (pid_ == 0) {
       ::dup2(log, STDERR_FILENO);

@@ -32,6 +32,10 @@ public:
   // and waits up to 10 s until it accepts. The process inherits the
   // caller's CPU affinity and file limit.
   bool start(const std::string &dataDir, const std::vector<std::string> &extraArguments = {});
+  // The same for kelserver in front of PostgreSQL (--postgres conninfo):
+  // no data directory; the log goes to logDir/log.
+  bool startGateway(const std::string &logDir, const std::string &conninfo,
+                    const std::vector<std::string> &extraArguments = {});
   // Sends signal and waits up to 10 s for the exit; true when it ended.
   bool stop(int signal);
   // How the last process ended, as waitpid tells it; -1 while unknown.
@@ -42,6 +46,9 @@ public:
   std::string server() const { return "127.0.0.1:" + std::to_string(port_); }
 
 private:
+  bool launch(const std::string &logDir, const std::vector<std::string> &backendArguments,
+              const std::vector<std::string> &extraArguments);
+
   pid_t pid_ = -1;
   int port_ = 0;
   int exitStatus_ = -1;

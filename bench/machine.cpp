@@ -1,6 +1,7 @@
 // machine.cpp - CPU pinning, resident memory and the machine's description.
 #include "machine.h"
 
+#include <dirent.h>
 #include <fstream>
 #include <sched.h>
 #include <sstream>
@@ -27,6 +28,39 @@ long residentKiB(pid_t pid) {
     if (line.rfind("VmRSS:", 0) == 0)
       return std::stol(line.substr(6));
   return -1;
+}
+
+long proportionalKiB(pid_t pid) {
+  std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  std::string line;
+  while (std::getline(rollup, line))
+    if (line.rfind("Pss:", 0) == 0)
+      return std::stol(line.substr(4));
+  return -1;
+}
+
+std::vector<pid_t> childrenOf(pid_t pid) {
+  std::vector<pid_t> children;
+  DIR *proc = ::opendir("/proc");
+  for (dirent *entry; proc != nullptr && (entry = ::readdir(proc)) != nullptr;) {
+    if (entry->d_name[0] < '1' || entry->d_name[0] > '9')
+      continue;
+    std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos)
+      continue;
+    std::istringstream fields(line.substr(close + 1));
+    std::string state;
+    long parent = 0;
+    if (fields >> state >> parent && parent == pid)
+      children.push_back(static_cast<pid_t>(std::stol(entry->d_name)));
+  }
+  if (proc != nullptr)
+    ::closedir(proc);
+  return children;
 }
 
 void raiseFileLimit() {

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace kel::bench {
 
@@ -14,6 +15,13 @@ bool pinToCpu(int cpu);
 
 // VmRSS of process pid (0: this one) in KiB; -1 when unknown.
 long residentKiB(pid_t pid = 0);
+
+// Proportional set size of process pid from /proc (its share of pages it
+// has in common with others) in KiB; -1 when unknown or not permitted.
+long proportionalKiB(pid_t pid);
+
+// The processes whose parent is pid.
+std::vector<pid_t> childrenOf(pid_t pid);
 
 // Raises the open-file limit to its hard limit.
 void raiseFileLimit();

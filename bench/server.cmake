@@ -31,3 +31,12 @@ if(TARGET kelodbc)
     KEL_BENCH_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   add_dependencies(odbc_bench kelodbc)
 endif()
+
+# kelserver on SQLite and in front of PostgreSQL against libpq directly.
+pkg_check_modules(KEL_BENCH_LIBPQ IMPORTED_TARGET libpq)
+if(KEL_BENCH_LIBPQ_FOUND AND TARGET kel_postgres_cluster)
+  add_executable(gateway_bench gateway_bench.cpp)
+  target_link_libraries(gateway_bench PRIVATE kel_bench_server keldbc_core kel_postgres_cluster
+    PkgConfig::KEL_BENCH_LIBPQ)
+  target_compile_definitions(gateway_bench PRIVATE KEL_SOURCE_DIR="${kel_root}")
+endif()

@@ -23,10 +23,18 @@ std::string valueOf(const std::string &line, const std::string &name) {
 } // namespace
 
 bool findPostgresCluster(PostgresCluster *cluster, std::string *why) {
-  std::ifstream state(KEL_POSTGRES_STATE);
-  if (!state) {
+  if (!std::ifstream(KEL_POSTGRES_STATE)) {
     *why = std::string("no PostgreSQL cluster is running: ") + KEL_POSTGRES_STATE +
            " is missing (run the test through ctest, which starts one)";
+    return false;
+  }
+  return readPostgresCluster(KEL_POSTGRES_STATE, cluster, why);
+}
+
+bool readPostgresCluster(const std::string &stateFile, PostgresCluster *cluster, std::string *why) {
+  std::ifstream state(stateFile);
+  if (!state) {
+    *why = "no PostgreSQL cluster state file " + stateFile;
     return false;
   }
   PostgresCluster found;
@@ -42,7 +50,7 @@ bool findPostgresCluster(PostgresCluster *cluster, std::string *why) {
       found.conninfo = v;
   }
   if (port.empty() || found.adminConninfo.empty() || found.conninfo.empty()) {
-    *why = std::string("incomplete state file ") + KEL_POSTGRES_STATE;
+    *why = "incomplete state file " + stateFile;
     return false;
   }
   found.port = std::stoi(port);

@@ -18,6 +18,10 @@ struct PostgresCluster {
 // with why, when there is none (the test was run outside its fixture).
 bool findPostgresCluster(PostgresCluster *cluster, std::string *why);
 
+// Reads the state file that scripts/postgres-cluster.sh start wrote. False,
+// with why, when it is missing or incomplete.
+bool readPostgresCluster(const std::string &stateFile, PostgresCluster *cluster, std::string *why);
+
 // Runs sql (one or more commands) as the superuser in database (empty:
 // "postgres"). False with PostgreSQL's message in *error.
 bool adminExec(const PostgresCluster &cluster, const std::string &database,
