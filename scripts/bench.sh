@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the benchmarks (optimised) and prints all five groups of figures:
+# Builds the benchmarks (optimised) and prints all six groups of figures:
 #   1. round trip of the library against the baselines (a) and (b), timed
 #      and in callgrind instructions;
 #   2. values per second through kelserver, and kelsql printing 100,000
@@ -7,7 +7,11 @@
 #   3. heap allocations per request export, memory of 1,000 connections;
 #   4. kelserver with 1 to 1,000 concurrent clients;
 #   5. the ODBC driver's time per fetched value against the library's, and
-#      pyodbc's rows per second (when the driver is built).
+#      pyodbc's rows per second (when the driver is built);
+#   6. values per second through kelserver on SQLite and on PostgreSQL
+#      against libpq reading the same table directly, and kelserver's
+#      memory with 1,000 idle sessions on each backend (a throwaway
+#      PostgreSQL cluster of its own).
 # Every figure is a ratio against a baseline measured in the same run; none
 # of them can fail. Other load on the machine shows in the timings: run it
 # on a quiet machine (the load average is printed with each group).
@@ -65,4 +69,8 @@ fi
 if [ -x "$build/odbc_bench" ]; then
   echo
   taskset -c 0 "$build/odbc_bench"
+fi
+if [ -x "$build/gateway_bench" ]; then
+  echo
+  "$build/gateway_bench"
 fi
