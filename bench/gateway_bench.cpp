@@ -19,6 +19,7 @@
 #include "wire_client.h"
 
 #include "messages.h"
+#include "sql_types.h"
 
 #include <libpq-fe.h>
 
@@ -154,8 +155,19 @@ struct Reading {
   long values = 0;
   double seconds = 0;
   std::int32_t types[kColumns] = {}; // the first row's type codes (kelserver)
+  std::uint64_t digest = 0;           // of every value's type and bytes (kelserver)
   double rate() const { return seconds > 0 ? static_cast<double>(values) / seconds : 0; }
 };
+
+// Folds a value in host form, as KelDBC_GetValue stored it, into digest.
+std::uint64_t fold(std::uint64_t digest, std::int32_t type, const char *value) {
+  const std::size_t width = keldbc::sqltype::valueWidth(type);
+  const std::size_t size = width > 0 ? width : std::strlen(value);
+  digest = (digest ^ static_cast<std::uint8_t>(type)) * 1099511628211u;
+  for (std::size_t i = 0; i < size; ++i)
+    digest = (digest ^ static_cast<std::uint8_t>(value[i])) * 1099511628211u;
+  return digest;
+}
 
 // Every value of T through kelserver, timed from the statement's execution
 // to the last value.
@@ -164,6 +176,7 @@ Reading readThroughServer(KelDBC_Handle h) {
   const std::int32_t statement = KelDBC_CreateStm(h);
   char value[256];
   std::int32_t type = 0;
+  std::uint64_t digest = 14695981039346656037u;
   const Clock::time_point start = Clock::now();
   if (statement <= 0 || KelDBC_ExecDirect(h, statement, kSelect) != 1) {
     printKelErrors("reading through kelserver");
@@ -171,11 +184,14 @@ Reading readThroughServer(KelDBC_Handle h) {
   }
   for (std::int32_t row; (row = KelDBC_CursorNext(h, statement)) > 0;)
     for (std::int32_t column = 1; column <= kColumns; ++column) {
-      reading.values += KelDBC_GetValue(h, statement, row, column, &type, value) == 1;
-      if (reading.values <= kColumns)
+      if (KelDBC_GetValue(h, statement, row, column, &type, value) != 1)
+        continue;
+      digest = fold(digest, type, value);
+      if (++reading.values <= kColumns)
         reading.types[column - 1] = type;
     }
   reading.seconds = secondsSince(start);
+  reading.digest = digest;
   printKelErrors("reading through kelserver");
   KelDBC_DeleteStm(h, statement);
   return reading;
@@ -231,8 +247,8 @@ std::string typeList(const Reading &reading) {
 }
 
 // gateway: null when kelserver could not start in front of PostgreSQL; its
-// route is then left out.
-void valuesPerSecond(const KelServer &sqlite, const KelServer *gateway,
+// route is then left out. True when every route read every value.
+bool valuesPerSecond(const KelServer &sqlite, const KelServer *gateway,
                      const kel::test::PostgresCluster &cluster, const Counts &counts) {
   std::printf("== 6a. Values per second: kelserver on SQLite, kelserver on PostgreSQL, libpq "
               "directly (%d-row table, %d columns: INTEGER, DOUBLE, VARCHAR, DATE, NUMERIC(10,2))\n",
@@ -252,7 +268,7 @@ void valuesPerSecond(const KelServer &sqlite, const KelServer *gateway,
   if (onSqlite == nullptr || (gateway && onPostgres == nullptr) || !direct) {
     std::printf("   a route could not connect\n");
     KelDBC_Stop();
-    return;
+    return false;
   }
   // An unrecorded first pass of every route, so that none pays for caches
   // and pages the others then find warm.
@@ -279,6 +295,7 @@ void valuesPerSecond(const KelServer &sqlite, const KelServer *gateway,
   const char *names[4] = {"kelserver on SQLite", "kelserver on PostgreSQL", "libpq PQexec (baseline)",
                           "libpq single-row mode"};
   const double baseline = median(rates[2]);
+  bool complete = onPostgres != nullptr;
   std::printf("   %-26s %14s %10s %12s\n", "route", "values/s", "ratio", "values read");
   for (int route = 0; route < 4; ++route) {
     if (route == 1 && onPostgres == nullptr) {
@@ -287,6 +304,7 @@ void valuesPerSecond(const KelServer &sqlite, const KelServer *gateway,
     }
     std::printf("   %-26s %14.0f %10.5f %12ld", names[route], median(rates[route]),
                 baseline > 0 ? median(rates[route]) / baseline : 0, last[route].values);
+    complete = complete && last[route].values == expected;
     if (last[route].values != expected)
       std::printf("   (expected %ld)", expected);
     if (route < 2)
@@ -294,8 +312,10 @@ void valuesPerSecond(const KelServer &sqlite, const KelServer *gateway,
     std::printf("\n");
   }
   if (onPostgres && median(rates[0]) > 0)
-    std::printf("   kelserver on PostgreSQL / kelserver on SQLite: %.3f\n",
-                median(rates[1]) / median(rates[0]));
+    std::printf("   kelserver on PostgreSQL / kelserver on SQLite: %.3f; the same values and type "
+                "codes from both: %s\n",
+                median(rates[1]) / median(rates[0]), last[0].digest == last[1].digest ? "yes" : "NO");
+  return complete;
 }
 
 // ---- Idle sessions ----------------------------------------------------------
@@ -368,7 +388,8 @@ SessionFigures idleSessions(const KelServer &server, pid_t postmaster, int count
   return f;
 }
 
-void printSessions(const char *name, const SessionFigures &f) {
+// Prints a row of figures; the number of sessions that were open.
+int printSessions(const char *name, const SessionFigures &f) {
   const double n = f.opened > 0 ? f.opened : 1;
   std::printf("   %-10s %8d %12ld %12ld %12.1f %12ld %11.1f", name, f.opened, f.before.kelserverKiB,
               f.with.kelserverKiB, static_cast<double>(f.with.kelserverKiB - f.before.kelserverKiB) / n,
@@ -376,9 +397,11 @@ void printSessions(const char *name, const SessionFigures &f) {
   if (f.with.postgresKiB >= 0 && f.before.postgresKiB >= 0)
     std::printf(" %14.1f", static_cast<double>(f.with.postgresKiB - f.before.postgresKiB) / n);
   std::printf("\n");
+  return f.opened;
 }
 
-void memoryOfIdleSessions(const std::string &dataDir, const kel::test::PostgresCluster &cluster,
+// True when every session logged in on both backends.
+bool memoryOfIdleSessions(const std::string &dataDir, const kel::test::PostgresCluster &cluster,
                           const Counts &counts) {
   std::printf("== 6b. kelserver's memory with %d idle logged-in sessions on each backend\n",
               counts.sessions);
@@ -391,20 +414,23 @@ void memoryOfIdleSessions(const std::string &dataDir, const kel::test::PostgresC
   raiseFileLimit();
   const std::vector<std::string> room = {"--max-connections", std::to_string(counts.sessions + 50)};
   const pid_t postmaster = postmasterOf(cluster);
+  bool complete = false;
   {
     KelServer server;
     if (server.start(dataDir, room))
-      printSessions("SQLite", idleSessions(server, -1, counts.sessions));
+      complete = printSessions("SQLite", idleSessions(server, -1, counts.sessions)) == counts.sessions;
     else
       std::printf("   %-10s did not start\n", "SQLite");
   }
   {
     KelServer server;
     if (server.startGateway(dataDir, cluster.conninfo, room))
-      printSessions("PostgreSQL", idleSessions(server, postmaster, counts.sessions));
+      complete = printSessions("PostgreSQL", idleSessions(server, postmaster, counts.sessions)) ==
+                     counts.sessions && complete;
     else
       std::printf("   %-10s did not start\n", "PostgreSQL");
   }
+  return complete;
 }
 
 // ---- The cluster ------------------------------------------------------------
@@ -478,13 +504,12 @@ int main(int argc, char **argv) {
     if (loaded) {
       if (!ownCluster)
         std::printf("   (PostgreSQL was started by the caller: it runs on any CPU)\n");
-      valuesPerSecond(sqlite, gatewayStarted ? &gateway : nullptr, cluster, counts);
+      const bool read = valuesPerSecond(sqlite, gatewayStarted ? &gateway : nullptr, cluster, counts);
       sqlite.stop(SIGTERM);
       gateway.stop(SIGTERM);
       pinToCpu(-1);
       std::printf("\n");
-      memoryOfIdleSessions(dataDir, cluster, counts);
-      status = 0;
+      status = memoryOfIdleSessions(dataDir, cluster, counts) && read ? 0 : 1;
     } else {
       std::printf("cannot load the table\n");
     }
