@@ -51,6 +51,14 @@ section "fuzzing (${KEL_FUZZ_SECONDS:-60} s per target)"
 section "soak of kelserver (its sanitizer build)"
 KEL_SERVER_PROGRAM="$build/sanitize/server/kelserver" ASAN_OPTIONS=detect_leaks=1 \
   "$root/scripts/soak.sh" || failed=1
+section "kelserver on both backends under the gateway benchmark (small counts)"
+# Figures are not checked; the run fails when a route reads short or a
+# session cannot log in.
+if cmake --build "$build/bench" -j "$jobs" --target gateway_bench >/dev/null; then
+  "$build/bench/gateway_bench" --rows 2000 --runs 1 --sessions 100 || failed=1
+else
+  failed=1
+fi
 
 # Wine: one prefix inside the build tree, made after the 32-bit half is
 # installed, and one persistent wineserver for the whole run.
