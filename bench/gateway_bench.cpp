@@ -156,6 +156,7 @@ struct Reading {
   double seconds = 0;
   std::int32_t types[kColumns] = {}; // the first row's type codes (kelserver)
   std::uint64_t digest = 0;           // of every value's type and bytes (kelserver)
+  double firstRowSeconds = 0;         // from the query to the first row in hand
   double rate() const { return seconds > 0 ? static_cast<double>(values) / seconds : 0; }
 };
 
@@ -182,7 +183,9 @@ Reading readThroughServer(KelDBC_Handle h) {
     printKelErrors("reading through kelserver");
     return reading;
   }
-  for (std::int32_t row; (row = KelDBC_CursorNext(h, statement)) > 0;)
+  for (std::int32_t row; (row = KelDBC_CursorNext(h, statement)) > 0;) {
+    if (reading.firstRowSeconds == 0)
+      reading.firstRowSeconds = secondsSince(start);
     for (std::int32_t column = 1; column <= kColumns; ++column) {
       if (KelDBC_GetValue(h, statement, row, column, &type, value) != 1)
         continue;
@@ -190,6 +193,7 @@ Reading readThroughServer(KelDBC_Handle h) {
       if (++reading.values <= kColumns)
         reading.types[column - 1] = type;
     }
+  }
   reading.seconds = secondsSince(start);
   reading.digest = digest;
   printKelErrors("reading through kelserver");
@@ -208,6 +212,7 @@ Reading readWithPQexec(PGconn *c) {
   const Clock::time_point start = Clock::now();
   Result r(PQexec(c, kSelect), &PQclear);
   if (PQresultStatus(r.get()) == PGRES_TUPLES_OK) {
+    reading.firstRowSeconds = secondsSince(start);
     const int rows = PQntuples(r.get()), columns = PQnfields(r.get());
     for (int row = 0; row < rows; ++row)
       for (int column = 0; column < columns; ++column)
@@ -229,6 +234,8 @@ Reading readInSingleRowMode(PGconn *c) {
     return reading;
   for (PGresult *r; (r = PQgetResult(c)) != nullptr; PQclear(r))
     if (PQresultStatus(r) == PGRES_SINGLE_TUPLE) {
+      if (reading.firstRowSeconds == 0)
+        reading.firstRowSeconds = secondsSince(start);
       for (int column = 0; column < PQnfields(r); ++column)
         bytes += touch(r, 0, column);
       reading.values += PQnfields(r);
@@ -270,6 +277,10 @@ bool valuesPerSecond(const KelServer &sqlite, const KelServer *gateway,
     KelDBC_Stop();
     return false;
   }
+  const pid_t servers[2] = {sqlite.pid(), gateway ? gateway->pid() : -1};
+  long rssBefore[2] = {-1, -1}, peakAfter[2] = {-1, -1};
+  for (int i = 0; i < 2; ++i)
+    rssBefore[i] = servers[i] > 0 ? residentKiB(servers[i]) : -1;
   // An unrecorded first pass of every route, so that none pays for caches
   // and pages the others then find warm.
   readThroughServer(onSqlite);
@@ -278,7 +289,7 @@ bool valuesPerSecond(const KelServer &sqlite, const KelServer *gateway,
   readWithPQexec(direct.get());
   readInSingleRowMode(direct.get());
 
-  std::vector<double> rates[4];
+  std::vector<double> rates[4], firstRow[4];
   Reading last[4];
   for (int run = 0; run < counts.runs; ++run) {
     last[0] = readThroughServer(onSqlite);
@@ -286,29 +297,36 @@ bool valuesPerSecond(const KelServer &sqlite, const KelServer *gateway,
       last[1] = readThroughServer(onPostgres);
     last[2] = readWithPQexec(direct.get());
     last[3] = readInSingleRowMode(direct.get());
-    for (int route = 0; route < 4; ++route)
+    for (int route = 0; route < 4; ++route) {
       rates[route].push_back(last[route].rate());
+      firstRow[route].push_back(last[route].firstRowSeconds * 1000);
+    }
   }
   KelDBC_Stop();
+  for (int i = 0; i < 2; ++i)
+    peakAfter[i] = servers[i] > 0 ? peakResidentKiB(servers[i]) : -1;
 
   const long expected = static_cast<long>(counts.rows) * kColumns;
   const char *names[4] = {"kelserver on SQLite", "kelserver on PostgreSQL", "libpq PQexec (baseline)",
                           "libpq single-row mode"};
   const double baseline = median(rates[2]);
   bool complete = onPostgres != nullptr;
-  std::printf("   %-26s %14s %10s %12s\n", "route", "values/s", "ratio", "values read");
+  std::printf("   %-26s %12s %9s %14s %12s\n", "route", "values/s", "ratio", "ms to 1st row",
+              "values read");
   for (int route = 0; route < 4; ++route) {
     if (route == 1 && onPostgres == nullptr) {
       std::printf("   %-26s (kelserver did not start in front of PostgreSQL)\n", names[route]);
       continue;
     }
-    std::printf("   %-26s %14.0f %10.5f %12ld", names[route], median(rates[route]),
-                baseline > 0 ? median(rates[route]) / baseline : 0, last[route].values);
+    std::printf("   %-26s %12.0f %9.5f %14.2f %12ld", names[route], median(rates[route]),
+                baseline > 0 ? median(rates[route]) / baseline : 0, median(firstRow[route]),
+                last[route].values);
     complete = complete && last[route].values == expected;
     if (last[route].values != expected)
       std::printf("   (expected %ld)", expected);
     if (route < 2)
-      std::printf("   value type codes %s", typeList(last[route]).c_str());
+      std::printf("   type codes %s; kelserver VmRSS %ld KiB before the reads, peak %ld KiB",
+                  typeList(last[route]).c_str(), rssBefore[route], peakAfter[route]);
     std::printf("\n");
   }
   if (onPostgres && median(rates[0]) > 0)

@@ -21,14 +21,22 @@ bool pinToCpu(int cpu) {
   return ::sched_setaffinity(0, sizeof set, &set) == 0;
 }
 
-long residentKiB(pid_t pid) {
+namespace {
+
+long statusField(pid_t pid, const std::string &field) {
   std::ifstream status(pid > 0 ? "/proc/" + std::to_string(pid) + "/status" : "/proc/self/status");
   std::string line;
   while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0)
-      return std::stol(line.substr(6));
+    if (line.rfind(field, 0) == 0)
+      return std::stol(line.substr(field.size()));
   return -1;
 }
+
+} // namespace
+
+long residentKiB(pid_t pid) { return statusField(pid, "VmRSS:"); }
+
+long peakResidentKiB(pid_t pid) { return statusField(pid, "VmHWM:"); }
 
 long proportionalKiB(pid_t pid) {
   std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");

@@ -16,6 +16,10 @@ bool pinToCpu(int cpu);
 // VmRSS of process pid (0: this one) in KiB; -1 when unknown.
 long residentKiB(pid_t pid = 0);
 
+// VmHWM, the peak of VmRSS, of process pid (0: this one) in KiB; -1 when
+// unknown.
+long peakResidentKiB(pid_t pid = 0);
+
 // Proportional set size of process pid from /proc (its share of pages it
 // has in common with others) in KiB; -1 when unknown or not permitted.
 long proportionalKiB(pid_t pid);
