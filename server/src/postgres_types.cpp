@@ -117,7 +117,8 @@ std::string numericPrecisionSql(const std::string &m) {
 }
 
 std::string numericScaleSql(const std::string &m) {
-  const std::string s = "(((" + m + " - " + std::to_string(kHeader) + ") & 2047) # 1024) - 1024)";
+  const std::string bits = "(" + m + " - " + std::to_string(kHeader) + ")";
+  const std::string s = "(((" + bits + " & 2047) # 1024) - 1024)";
   return "CASE WHEN " + m + " < " + std::to_string(kHeader) + " OR " + s + " < 0 THEN 0 ELSE " +
          s + " END";
 }
