@@ -1,6 +1,7 @@
 // postgres_engine.cpp - prepared statements, cursors and logins over libpq.
 #include "postgres_engine.h"
 
+#include "postgres_catalog.h"
 #include "postgres_login.h"
 #include "postgres_types.h"
 #include "postgres_values.h"
@@ -155,7 +156,14 @@ public:
 
   SqlFlavor flavor() const override { return SqlFlavor::Postgres; }
 
-  std::string catalogQuery(std::string_view, std::string_view) override { return ""; }
+  std::string catalogQuery(std::string_view name, std::string_view databaseName) override {
+    return postgresCatalogQuery(name, databaseName);
+  }
+
+  bool foldsNames() const override { return true; }
+  bool isCatalogColumn(std::string_view word) const override {
+    return isPostgresCatalogColumn(word);
+  }
 
   std::unique_ptr<Query> prepare(const std::string &sql, Failure *failure) override;
 
