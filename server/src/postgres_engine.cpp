@@ -200,6 +200,15 @@ public:
     return command([sql](PGconn *c) { return PQsendQuery(c, sql) == 1; }, nullptr, failure);
   }
 
+  // The same for putting things back after a failure, which may have been
+  // an interruption: not watched, so not cancelled again.
+  void undo(const char *sql) {
+    if (PQstatus(conn_) != CONNECTION_OK || PQsendQuery(conn_, sql) != 1)
+      return;
+    bool cancelled = false;
+    lastResult(conn_, nullptr, &cancelled);
+  }
+
   WorkWatch *watch() { return watch_; }
 
   // Rows held by this connection's statements, in bytes.
@@ -372,25 +381,25 @@ bool PostgresQuery::runHeld(const std::vector<const char *> &values, Failure *fa
   }
   if (overflow) {
     dropHeld();
-    Failure ignored;
-    owner_.simple(own ? "ROLLBACK" : "ROLLBACK TO SAVEPOINT kel_held", &ignored);
+    owner_.undo(own ? "ROLLBACK" : "ROLLBACK TO SAVEPOINT kel_held");
     if (!own)
-      owner_.simple("RELEASE SAVEPOINT kel_held", &ignored);
+      owner_.undo("RELEASE SAVEPOINT kel_held");
     *failure = failureOf(kHeldTooLarge);
     return false;
   }
   if (error || PQstatus(conn) == CONNECTION_BAD) {
     *failure = postgresFailure(conn, error.get(), cancelled);
     dropHeld();
-    Failure ignored;
     // Inside the client's transaction an error leaves it aborted, as
     // PostgreSQL does; a transaction of our own is ended.
-    if (own && PQstatus(conn) != CONNECTION_BAD)
-      owner_.simple("ROLLBACK", &ignored);
+    if (own)
+      owner_.undo("ROLLBACK");
     return false;
   }
   if (!owner_.simple(own ? "COMMIT" : "RELEASE SAVEPOINT kel_held", failure)) {
     dropHeld();
+    if (own)
+      owner_.undo("ROLLBACK");
     return false;
   }
   return true;
