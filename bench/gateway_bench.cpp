@@ -7,10 +7,11 @@
 //   6b. kelserver's resident memory with 1,000 idle logged-in sessions on
 //       each backend (and PostgreSQL's own memory for them).
 //
-//   gateway_bench [--state FILE] [--rows N] [--runs N] [--sessions N]
+//   gateway_bench [--state FILE] [--rows N] [--runs N] [--sessions N] [--keep]
 //     --state FILE  use the cluster that scripts/postgres-cluster.sh start
 //                   FILE started (default: start one and stop it at the end)
 //     --rows, --runs, --sessions  smaller counts for a quick check
+//     --keep        leave the data directory with kelserver's log behind
 #include "keldbc.h"
 #include "kelserver_launcher.h"
 #include "machine.h"
@@ -31,6 +32,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -51,6 +53,7 @@ struct Counts {
   int rows = 100000;
   int runs = 3;
   int sessions = 1000;
+  bool keep = false;
 };
 
 double secondsSince(Clock::time_point start) {
@@ -418,6 +421,25 @@ int printSessions(const char *name, const SessionFigures &f) {
   return f.opened;
 }
 
+// Stops server; false, saying how it ended, when it had ended by itself
+// or does not end cleanly.
+bool stoppedCleanly(KelServer &server) {
+  if (server.pid() <= 0)
+    return true;
+  const bool running = residentKiB(server.pid()) >= 0; // an ended child has no VmRSS
+  if (!server.stop(SIGTERM))
+    server.stop(SIGKILL);
+  const int status = server.exitStatus();
+  if (running && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+    return true;
+  if (WIFSIGNALED(status))
+    std::printf("   kelserver %s by signal %d\n", running ? "ended" : "had ended", WTERMSIG(status));
+  else
+    std::printf("   kelserver %s with exit code %d\n", running ? "ended" : "had ended",
+                WEXITSTATUS(status));
+  return false;
+}
+
 // True when every session logged in on both backends.
 bool memoryOfIdleSessions(const std::string &dataDir, const kel::test::PostgresCluster &cluster,
                           const Counts &counts) {
@@ -439,6 +461,7 @@ bool memoryOfIdleSessions(const std::string &dataDir, const kel::test::PostgresC
       complete = printSessions("SQLite", idleSessions(server, -1, counts.sessions)) == counts.sessions;
     else
       std::printf("   %-10s did not start\n", "SQLite");
+    complete = stoppedCleanly(server) && complete;
   }
   {
     KelServer server;
@@ -447,6 +470,7 @@ bool memoryOfIdleSessions(const std::string &dataDir, const kel::test::PostgresC
                      counts.sessions && complete;
     else
       std::printf("   %-10s did not start\n", "PostgreSQL");
+    complete = stoppedCleanly(server) && complete;
   }
   return complete;
 }
@@ -460,6 +484,10 @@ std::string scriptCommand(const std::string &verb, const std::string &stateFile)
 bool parseCounts(int argc, char **argv, Counts *counts, std::string *stateFile) {
   for (int i = 1; i < argc; ++i) {
     const std::string flag = argv[i];
+    if (flag == "--keep") {
+      counts->keep = true;
+      continue;
+    }
     if (i + 1 >= argc)
       return false;
     const char *value = argv[++i];
@@ -483,7 +511,7 @@ int main(int argc, char **argv) {
   Counts counts;
   std::string stateFile;
   if (!parseCounts(argc, argv, &counts, &stateFile)) {
-    std::fprintf(stderr, "usage: gateway_bench [--state FILE] [--rows N] [--runs N] [--sessions N<=1050]\n");
+    std::fprintf(stderr, "usage: gateway_bench [--state FILE] [--rows N] [--runs N] [--sessions N<=1050] [--keep]\n");
     return 2;
   }
   std::signal(SIGPIPE, SIG_IGN);
@@ -537,6 +565,9 @@ int main(int argc, char **argv) {
   if (ownCluster) {
     [[maybe_unused]] const int ignored = std::system(scriptCommand("stop", stateFile).c_str());
   }
-  removeDataDir(dataDir);
+  if (counts.keep)
+    std::printf("kelserver's log: %s/log\n", dataDir.c_str());
+  else
+    removeDataDir(dataDir);
   return status;
 }
