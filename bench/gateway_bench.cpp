@@ -29,6 +29,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -412,18 +414,40 @@ SessionFigures idleSessions(const KelServer &server, pid_t postmaster, int count
 // Prints a row of figures; the number of sessions that were open.
 int printSessions(const char *name, const SessionFigures &f) {
   const double n = f.opened > 0 ? f.opened : 1;
-  std::printf("   %-10s %8d %12ld %12ld %12.1f %12ld %11.1f", name, f.opened, f.before.kelserverKiB,
-              f.with.kelserverKiB, static_cast<double>(f.with.kelserverKiB - f.before.kelserverKiB) / n,
-              f.after.kelserverKiB, f.loginSeconds * 1000 / n);
+  std::printf("   %-10s %8d %12ld", name, f.opened, f.before.kelserverKiB);
+  // A kelserver that ended has no figures; the table says so.
+  if (f.with.kelserverKiB >= 0 && f.before.kelserverKiB >= 0)
+    std::printf(" %12ld %12.1f", f.with.kelserverKiB,
+                static_cast<double>(f.with.kelserverKiB - f.before.kelserverKiB) / n);
+  else
+    std::printf(" %12s %12s", "-", "-");
+  if (f.after.kelserverKiB >= 0)
+    std::printf(" %12ld", f.after.kelserverKiB);
+  else
+    std::printf(" %12s", "-");
+  std::printf(" %11.1f", f.loginSeconds * 1000 / n);
   if (f.with.postgresKiB >= 0 && f.before.postgresKiB >= 0)
     std::printf(" %14.1f", static_cast<double>(f.with.postgresKiB - f.before.postgresKiB) / n);
   std::printf("\n");
   return f.opened;
 }
 
-// Stops server; false, saying how it ended, when it had ended by itself
-// or does not end cleanly.
-bool stoppedCleanly(KelServer &server) {
+// The last lines of kelserver's log, indented.
+void printLogTail(const std::string &logPath, std::size_t lines) {
+  std::ifstream log(logPath);
+  std::deque<std::string> tail;
+  for (std::string line; std::getline(log, line);) {
+    tail.push_back(line);
+    if (tail.size() > lines)
+      tail.pop_front();
+  }
+  for (const std::string &line : tail)
+    std::printf("      %s\n", line.c_str());
+}
+
+// Stops server; false, saying how it ended and what it logged last, when
+// it had ended by itself or does not end cleanly.
+bool stoppedCleanly(KelServer &server, const std::string &dataDir) {
   if (server.pid() <= 0)
     return true;
   const bool running = residentKiB(server.pid()) >= 0; // an ended child has no VmRSS
@@ -437,6 +461,7 @@ bool stoppedCleanly(KelServer &server) {
   else
     std::printf("   kelserver %s with exit code %d\n", running ? "ended" : "had ended",
                 WEXITSTATUS(status));
+  printLogTail(dataDir + "/log", 8);
   return false;
 }
 
@@ -461,7 +486,7 @@ bool memoryOfIdleSessions(const std::string &dataDir, const kel::test::PostgresC
       complete = printSessions("SQLite", idleSessions(server, -1, counts.sessions)) == counts.sessions;
     else
       std::printf("   %-10s did not start\n", "SQLite");
-    complete = stoppedCleanly(server) && complete;
+    complete = stoppedCleanly(server, dataDir) && complete;
   }
   {
     KelServer server;
@@ -470,7 +495,7 @@ bool memoryOfIdleSessions(const std::string &dataDir, const kel::test::PostgresC
                      counts.sessions && complete;
     else
       std::printf("   %-10s did not start\n", "PostgreSQL");
-    complete = stoppedCleanly(server) && complete;
+    complete = stoppedCleanly(server, dataDir) && complete;
   }
   return complete;
 }
