@@ -39,10 +39,6 @@ enum class Mode {
   Held,   // all rows held, within kMaxHeldBytes (RETURNING, SHOW, EXPLAIN)
 };
 
-bool isWordToken(const Token &token, std::string_view upperWord) {
-  return isWord(token, upperWord);
-}
-
 // The statement's significant tokens, up to its first semicolon.
 struct Shape {
   std::vector<Token> tokens;
@@ -74,7 +70,7 @@ Shape shapeOf(const std::string &sql) {
 
 bool hasWord(const std::vector<Token> &tokens, std::string_view upperWord) {
   for (const Token &token : tokens)
-    if (isWordToken(token, upperWord))
+    if (isWord(token, upperWord))
       return true;
   return false;
 }
@@ -85,17 +81,17 @@ bool fitsCursor(const std::vector<Token> &tokens) {
   if (tokens.empty())
     return false;
   const Token &first = tokens[0];
-  const bool query = isWordToken(first, "SELECT") || isWordToken(first, "VALUES") ||
-                     isWordToken(first, "TABLE") || isWordToken(first, "WITH") ||
+  const bool query = isWord(first, "SELECT") || isWord(first, "VALUES") ||
+                     isWord(first, "TABLE") || isWord(first, "WITH") ||
                      first.text == "(";
   if (!query)
     return false;
   for (std::size_t i = 0; i + 1 < tokens.size(); ++i)
-    if (isWordToken(tokens[i], "FOR") &&
-        (isWordToken(tokens[i + 1], "UPDATE") || isWordToken(tokens[i + 1], "SHARE") ||
-         isWordToken(tokens[i + 1], "NO") || isWordToken(tokens[i + 1], "KEY")))
+    if (isWord(tokens[i], "FOR") &&
+        (isWord(tokens[i + 1], "UPDATE") || isWord(tokens[i + 1], "SHARE") ||
+         isWord(tokens[i + 1], "NO") || isWord(tokens[i + 1], "KEY")))
       return false;
-  return !(isWordToken(first, "WITH") &&
+  return !(isWord(first, "WITH") &&
            (hasWord(tokens, "INSERT") || hasWord(tokens, "UPDATE") ||
             hasWord(tokens, "DELETE") || hasWord(tokens, "MERGE")));
 }
@@ -521,7 +517,7 @@ std::unique_ptr<Query> PostgresConnection::prepare(const std::string &sql, Failu
     *failure = failureOf(errors::kEmptyCommand);
     return nullptr;
   }
-  if (isWordToken(shape.tokens[0], "COPY")) {
+  if (isWord(shape.tokens[0], "COPY")) {
     *failure = Failure{"37000", 0, "COPY from or to the client is not available"};
     return nullptr;
   }
