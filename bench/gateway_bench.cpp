@@ -9,7 +9,9 @@
 //
 //   gateway_bench [--state FILE] [--rows N] [--runs N] [--sessions N] [--keep]
 //     --state FILE  use the cluster that scripts/postgres-cluster.sh start
-//                   FILE started (default: start one and stop it at the end)
+//                   FILE started, dropping and making again its database
+//                   "bench" and role "u" (default: start a cluster of its
+//                   own and stop it at the end)
 //     --rows, --runs, --sessions  smaller counts for a quick check
 //     --keep        leave the data directory with kelserver's log behind
 #include "keldbc.h"
