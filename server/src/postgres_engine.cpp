@@ -21,7 +21,6 @@ namespace {
 
 // Bytes a batch of fetched rows aims at, and its bounds in rows.
 constexpr std::size_t kBatchBytes = 256 * 1024;
-constexpr int kFirstBatchRows = 64;
 constexpr int kMaxBatchRows = 1000;
 // Bytes of rows one session holds from statements read without a cursor.
 constexpr std::size_t kMaxHeldBytes = 16u << 20;
@@ -98,14 +97,77 @@ bool fitsCursor(const std::vector<Token> &tokens) {
 
 std::string quoteName(const std::string &name) { return "\"" + name + "\""; }
 
+constexpr unsigned kXmlType = 142;
+
+// The expression that reads column q.cN of type typeOid with modifier
+// typmod within what a value reply carries: long texts cut to one
+// character more than a reply holds, so the cut is still seen, byte
+// strings to one byte more than their hexadecimal form fits. Empty when
+// the column needs no cut.
+std::string cutColumn(const std::string &column, Oid typeOid, int typmod) {
+  switch (typeOid) {
+  case pgtype::kBytea:
+    return "substring(" + column + " FROM 1 FOR " + std::to_string(kMaxValueText / 2 + 1) + ")";
+  case pgtype::kVarchar:
+  case pgtype::kBpchar:
+    // Declared lengths within a reply need no cut (and char(n) keeps its
+    // padding only uncut).
+    if (typmod >= 4 && typmod - 4 <= static_cast<int>(kMaxValueText))
+      return "";
+    [[fallthrough]];
+  case pgtype::kText:
+  case pgtype::kJson:
+  case pgtype::kJsonb:
+  case kXmlType:
+    return "left(" + column + "::pg_catalog.text, " + std::to_string(kMaxValueText + 1) + ")";
+  default:
+    return "";
+  }
+}
+
+// The query a cursor reads for the statement text: the statement itself,
+// or, when a column can hold long values, the statement with those
+// columns cut (see cutColumn), so that one row stays small and a batch of
+// rows within its bound. The result's types and names are the prepared
+// statement's; only the values are cut.
+std::string cursorQuery(const std::string &text, const PGresult *description) {
+  const int fields = PQnfields(description);
+  std::string select, names;
+  bool cut = false;
+  for (int f = 0; f < fields; ++f) {
+    const std::string column = "kel_q.c" + std::to_string(f + 1);
+    const std::string expression =
+        cutColumn(column, PQftype(description, f), PQfmod(description, f));
+    cut = cut || !expression.empty();
+    select += (f ? ", " : "") + (expression.empty() ? column : expression);
+    names += (f ? ", c" : "c") + std::to_string(f + 1);
+  }
+  if (!cut)
+    return text;
+  return "SELECT " + select + " FROM (" + text + "\n) AS kel_q (" + names + ")";
+}
+
+// Rows of a first batch: as many as fit its bound when every value takes
+// its largest size (a cut text up to four bytes a character).
+int firstBatchRows(const PGresult *description) {
+  std::size_t row = 0;
+  for (int f = 0; f < PQnfields(description); ++f) {
+    const int size = PQfsize(description, f);
+    row += size > 0 ? static_cast<std::size_t>(size) : 4 * (kMaxValueText + 1);
+  }
+  return static_cast<int>(std::clamp<std::size_t>(kBatchBytes / std::max<std::size_t>(row, 1), 1,
+                                                  static_cast<std::size_t>(kMaxBatchRows)));
+}
+
 class PostgresConnection;
 
 class PostgresQuery : public Query {
 public:
-  PostgresQuery(PostgresConnection &owner, std::string name, std::string sql, Mode mode,
-                std::vector<Oid> parameterTypes, std::vector<ColumnInfo> columns)
-      : owner_(owner), name_(std::move(name)), sql_(std::move(sql)), mode_(mode),
-        parameterTypes_(std::move(parameterTypes)), columns_(std::move(columns)) {}
+  PostgresQuery(PostgresConnection &owner, std::string name, std::string cursorSql, Mode mode,
+                int firstBatch, std::vector<Oid> parameterTypes, std::vector<ColumnInfo> columns)
+      : owner_(owner), name_(std::move(name)), cursorSql_(std::move(cursorSql)), mode_(mode),
+        firstBatch_(firstBatch), parameterTypes_(std::move(parameterTypes)),
+        columns_(std::move(columns)) {}
   ~PostgresQuery() override;
 
   std::size_t parameterCount() const override { return parameterTypes_.size(); }
@@ -124,15 +186,16 @@ private:
 
   PostgresConnection &owner_;
   const std::string name_; // of the prepared statement
-  const std::string sql_;
+  const std::string cursorSql_; // what a cursor reads
   Mode mode_;
+  const int firstBatch_; // rows
   const std::vector<Oid> parameterTypes_;
   const std::vector<ColumnInfo> columns_;
 
   std::string cursor_; // the open cursor's name, empty when none
   PgResult batch_;
   int row_ = 0;        // in the batch or among the held rows
-  int batchRows_ = kFirstBatchRows;
+  int batchRows_ = 1;
   bool lastBatch_ = false;
 
   std::vector<std::string> held_; // row by row, column by column
@@ -293,7 +356,7 @@ bool PostgresQuery::execute(const std::vector<std::string> &texts, Execution *do
 bool PostgresQuery::declare(const std::vector<const char *> &values, Failure *failure) {
   const std::string cursor = owner_.nextName("kel_c");
   const std::string sql =
-      "DECLARE " + quoteName(cursor) + " NO SCROLL CURSOR WITH HOLD FOR " + sql_;
+      "DECLARE " + quoteName(cursor) + " NO SCROLL CURSOR WITH HOLD FOR " + cursorSql_;
   const int count = static_cast<int>(values.size());
   if (!owner_.command(
           [&](PGconn *c) {
@@ -303,7 +366,7 @@ bool PostgresQuery::declare(const std::vector<const char *> &values, Failure *fa
           nullptr, failure))
     return false;
   cursor_ = cursor;
-  batchRows_ = kFirstBatchRows;
+  batchRows_ = firstBatch_;
   lastBatch_ = false;
   return true;
 }
@@ -551,8 +614,9 @@ std::unique_ptr<Query> PostgresConnection::prepare(const std::string &sql, Failu
   }
   describeTables(description.get(), &columns);
   const Mode mode = fields == 0 ? Mode::Plain : fitsCursor(shape.tokens) ? Mode::Cursor : Mode::Held;
-  return std::make_unique<PostgresQuery>(*this, name, text, mode, std::move(parameterTypes),
-                                         std::move(columns));
+  return std::make_unique<PostgresQuery>(
+      *this, name, mode == Mode::Cursor ? cursorQuery(text, description.get()) : text, mode,
+      firstBatchRows(description.get()), std::move(parameterTypes), std::move(columns));
 }
 
 class PostgresEngine : public Engine {

@@ -99,6 +99,49 @@ TEST(PostgresLimits, ALargeResultIsReadWithBoundedServerMemory) {
   EXPECT_LT(after - before, 32 * 1024);
 }
 
+TEST(PostgresLimits, LongValuesAreCutBeforeTheyReachTheServer) {
+  Gateway gateway;
+  REQUIRE_GATEWAY(gateway);
+  RawClient client;
+  ASSERT_TRUE(gateway.logIn(client));
+  std::vector<Row> rows;
+  std::string error;
+  ASSERT_TRUE(query(client, "SELECT 1", {}, &rows, &error)) << error;
+  const long before = peakMemoryKb(gateway.server().pid());
+  // 64 MB values, each of a type that can hold them, with a short one
+  // beside them.
+  const std::int32_t id = createStatement(client);
+  ASSERT_TRUE(execDirect(client, id,
+                         "SELECT repeat('t', 64 << 20), convert_to(repeat('b', 64 << 20), "
+                         "'UTF8'), to_json(repeat('j', 64 << 20)), 'short'::text"));
+  ASSERT_EQ(client.call(DBC_CURSOR_NEXT, numbersBody({id})).done.value, 1);
+  struct Case {
+    std::int32_t column;
+    std::string text;
+    bool cut;
+  };
+  std::string hexOfB;
+  for (int i = 0; i < 127; ++i)
+    hexOfB += "62";
+  for (const Case &c : {Case{1, std::string(255, 't'), true}, Case{2, hexOfB, true},
+                        Case{3, "\"" + std::string(254, 'j'), true}, Case{4, "short", false}}) {
+    SCOPED_TRACE(c.column);
+    const RawExchange value = client.call(DBC_GET_VALUE, numbersBody({id, 1, c.column}));
+    ASSERT_TRUE(value.complete);
+    EXPECT_EQ(value.done.value, 1);
+    EXPECT_EQ(value.done.textAt(valueReply::kData), c.text);
+    EXPECT_EQ(value.errors.size(), c.cut ? 1u : 0u);
+    if (c.cut) {
+      ASSERT_EQ(value.errors.size(), 1u);
+      EXPECT_EQ(value.errors[0].sqlState(), "01004");
+    }
+  }
+  const long after = peakMemoryKb(gateway.server().pid());
+  std::printf("kelserver peak memory: %ld kB before, %ld kB after three values of 64 MB\n",
+              before, after);
+  EXPECT_LT(after - before, 16 * 1024);
+}
+
 TEST(PostgresLimits, RowsHeldWithoutACursorAreBoundedAndTheirStatementUndone) {
   Gateway gateway;
   REQUIRE_GATEWAY(gateway);
