@@ -24,6 +24,8 @@ constexpr std::size_t kBatchBytes = 256 * 1024;
 constexpr int kMaxBatchRows = 1000;
 // Bytes of rows one session holds from statements read without a cursor.
 constexpr std::size_t kMaxHeldBytes = 16u << 20;
+// Server-side cleanups queued at most.
+constexpr std::size_t kMaxForgotten = 1000;
 // What one held value costs beyond its characters.
 constexpr std::size_t kHeldValueOverhead = sizeof(std::string) + 1;
 
@@ -36,6 +38,7 @@ enum class Mode {
   Plain,  // no rows: a command
   Cursor, // through a WITH HOLD cursor, batch by batch
   Held,   // all rows held, within kMaxHeldBytes (RETURNING, SHOW, EXPLAIN)
+  Called, // the one row of a procedure's results, held as it comes
 };
 
 // The statement's significant tokens, up to its first semicolon.
@@ -232,8 +235,14 @@ public:
   std::string nextName(const char *prefix) { return prefix + std::to_string(++names_); }
 
   // Queues command (a CLOSE or DEALLOCATE) for when no transaction is open:
-  // inside one, its failure would abort the client's transaction.
-  void forget(std::string command) { forgotten_.push_back(std::move(command)); }
+  // inside one, its failure would abort the client's transaction. A client
+  // that never leaves its transaction leaves the oldest ones to the end of
+  // the session, which frees everything.
+  void forget(std::string command) {
+    if (forgotten_.size() >= kMaxForgotten)
+      forgotten_.pop_front();
+    forgotten_.push_back(std::move(command));
+  }
 
   // Runs a command that send starts (a PQsend... call, true when sent).
   // True with its last result when it succeeds; false with failure.
@@ -343,6 +352,7 @@ bool PostgresQuery::execute(const std::vector<std::string> &texts, Execution *do
       close();
     return true;
   case Mode::Held:
+  case Mode::Called:
     if (!runHeld(values, failure))
       return false;
     done->yieldsRows = true;
@@ -399,8 +409,11 @@ bool PostgresQuery::fetch(Failure *failure) {
 
 bool PostgresQuery::runHeld(const std::vector<const char *> &values, Failure *failure) {
   PGconn *conn = owner_.conn();
-  const bool own = PQtransactionStatus(conn) == PQTRANS_IDLE;
-  if (!owner_.simple(own ? "BEGIN" : "SAVEPOINT kel_held", failure))
+  // A procedure may end transactions itself, so it runs as it is; it
+  // yields one row.
+  const bool wrapped = mode_ == Mode::Held;
+  const bool own = wrapped && PQtransactionStatus(conn) == PQTRANS_IDLE;
+  if (wrapped && !owner_.simple(own ? "BEGIN" : "SAVEPOINT kel_held", failure))
     return false;
   if (PQsendQueryPrepared(conn, name_.c_str(), static_cast<int>(values.size()), values.data(),
                           nullptr, nullptr, 0) != 1) {
@@ -440,8 +453,9 @@ bool PostgresQuery::runHeld(const std::vector<const char *> &values, Failure *fa
   }
   if (overflow) {
     dropHeld();
-    owner_.undo(own ? "ROLLBACK" : "ROLLBACK TO SAVEPOINT kel_held");
-    if (!own)
+    if (wrapped)
+      owner_.undo(own ? "ROLLBACK" : "ROLLBACK TO SAVEPOINT kel_held");
+    if (wrapped && !own)
       owner_.undo("RELEASE SAVEPOINT kel_held");
     *failure = failureOf(kHeldTooLarge);
     return false;
@@ -455,7 +469,7 @@ bool PostgresQuery::runHeld(const std::vector<const char *> &values, Failure *fa
       owner_.undo("ROLLBACK");
     return false;
   }
-  if (!owner_.simple(own ? "COMMIT" : "RELEASE SAVEPOINT kel_held", failure)) {
+  if (wrapped && !owner_.simple(own ? "COMMIT" : "RELEASE SAVEPOINT kel_held", failure)) {
     dropHeld();
     if (own)
       owner_.undo("ROLLBACK");
@@ -476,7 +490,7 @@ void PostgresQuery::dropHeld() {
 }
 
 Step PostgresQuery::next(Failure *failure) {
-  if (mode_ == Mode::Held) {
+  if (mode_ == Mode::Held || mode_ == Mode::Called) {
     if (++row_ < heldRows_)
       return Step::Row;
     close();
@@ -503,7 +517,7 @@ Step PostgresQuery::next(Failure *failure) {
 
 Cell PostgresQuery::cell(std::size_t column) {
   const ColumnType &type = columns_[column].type;
-  if (mode_ == Mode::Held) {
+  if (mode_ == Mode::Held || mode_ == Mode::Called) {
     const std::size_t at = static_cast<std::size_t>(row_) * columns_.size() + column;
     if (at >= held_.size() || heldNull_[at])
       return Cell{};
@@ -613,7 +627,10 @@ std::unique_ptr<Query> PostgresConnection::prepare(const std::string &sql, Failu
     columns.push_back(std::move(info));
   }
   describeTables(description.get(), &columns);
-  const Mode mode = fields == 0 ? Mode::Plain : fitsCursor(shape.tokens) ? Mode::Cursor : Mode::Held;
+  const Mode mode = fields == 0                     ? Mode::Plain
+                    : fitsCursor(shape.tokens)        ? Mode::Cursor
+                    : isWord(shape.tokens[0], "CALL") ? Mode::Called
+                                                      : Mode::Held;
   return std::make_unique<PostgresQuery>(
       *this, name, mode == Mode::Cursor ? cursorQuery(text, description.get()) : text, mode,
       firstBatchRows(description.get()), std::move(parameterTypes), std::move(columns));
