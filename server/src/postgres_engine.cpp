@@ -28,8 +28,8 @@ constexpr std::size_t kMaxForgotten = 1000;
 constexpr std::size_t kHeldValueOverhead = sizeof(std::string) + 1;
 
 constexpr ErrorText kHeldTooLarge{
-    "S1001", "Session memory limit exceeded: the statement's rows are held in memory without a "
-             "cursor and passed the bound; the statement was undone"};
+    "S1001", "Session memory limit exceeded: the statement's rows, held without a cursor, "
+             "passed it; the statement was undone"};
 
 // How a statement's rows are read.
 enum class Mode {
