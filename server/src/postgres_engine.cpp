@@ -274,10 +274,8 @@ public:
   // The same for putting things back after a failure, which may have been
   // an interruption: not watched, so not cancelled again.
   void undo(const char *sql) {
-    if (PQstatus(conn_) != CONNECTION_OK || PQsendQuery(conn_, sql) != 1)
-      return;
-    bool cancelled = false;
-    lastResult(conn_, nullptr, &cancelled);
+    if (PQstatus(conn_) == CONNECTION_OK)
+      sendUnwatched(sql);
   }
 
   WorkWatch *watch() { return watch_; }
@@ -292,18 +290,27 @@ public:
 
 private:
   // Sends the queued commands while no transaction is open; unwatched, so
-  // an interrupted request does not cut them short.
+  // an interrupted request does not cut them short. They go in one round
+  // trip; when one fails (its cursor went with a rolled-back transaction),
+  // the others are sent again one by one.
   void tidy() {
     if (forgotten_.empty() || PQtransactionStatus(conn_) != PQTRANS_IDLE)
       return;
-    while (!forgotten_.empty()) {
-      const std::string next = std::move(forgotten_.front());
-      forgotten_.pop_front();
-      if (PQsendQuery(conn_, next.c_str()) != 1)
-        break;
-      bool cancelled = false;
-      lastResult(conn_, nullptr, &cancelled);
-    }
+    std::string all;
+    for (const std::string &command : forgotten_)
+      all += command + ";";
+    if (!sendUnwatched(all.c_str()) && forgotten_.size() > 1)
+      for (const std::string &command : forgotten_)
+        sendUnwatched(command.c_str());
+    forgotten_.clear();
+  }
+
+  // True when sql ran without an error.
+  bool sendUnwatched(const char *sql) {
+    if (PQsendQuery(conn_, sql) != 1)
+      return false;
+    bool cancelled = false;
+    return succeeded(lastResult(conn_, nullptr, &cancelled).get());
   }
 
   // Column tables and NOT NULL from the catalogs, where a column is one of
