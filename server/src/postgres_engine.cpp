@@ -21,22 +21,22 @@ namespace {
 
 // Bytes a batch of fetched rows aims at, and its bounds in rows.
 constexpr std::size_t kBatchBytes = 256 * 1024;
-constexpr int kFirstBatchRows = 64;
 constexpr int kMaxBatchRows = 1000;
-// Bytes of rows one session holds from statements read without a cursor.
-constexpr std::size_t kMaxHeldBytes = 16u << 20;
+// Server-side cleanups queued at most.
+constexpr std::size_t kMaxForgotten = 1000;
 // What one held value costs beyond its characters.
 constexpr std::size_t kHeldValueOverhead = sizeof(std::string) + 1;
 
 constexpr ErrorText kHeldTooLarge{
-    "S1001", "Session memory limit exceeded: the statement's rows are held in memory without a "
-             "cursor and passed the bound; the statement was undone"};
+    "S1001", "Session memory limit exceeded: the statement's rows, held without a cursor, "
+             "passed it; the statement was undone"};
 
 // How a statement's rows are read.
 enum class Mode {
   Plain,  // no rows: a command
   Cursor, // through a WITH HOLD cursor, batch by batch
-  Held,   // all rows held, within kMaxHeldBytes (RETURNING, SHOW, EXPLAIN)
+  Held,   // all rows held, within the session's memory (RETURNING, SHOW, EXPLAIN)
+  Called, // the one row of a procedure's results, held as it comes
 };
 
 // The statement's significant tokens, up to its first semicolon.
@@ -98,14 +98,77 @@ bool fitsCursor(const std::vector<Token> &tokens) {
 
 std::string quoteName(const std::string &name) { return "\"" + name + "\""; }
 
+constexpr unsigned kXmlType = 142;
+
+// The expression that reads column q.cN of type typeOid with modifier
+// typmod within what a value reply carries: long texts cut to one
+// character more than a reply holds, so the cut is still seen, byte
+// strings to one byte more than their hexadecimal form fits. Empty when
+// the column needs no cut.
+std::string cutColumn(const std::string &column, Oid typeOid, int typmod) {
+  switch (typeOid) {
+  case pgtype::kBytea:
+    return "substring(" + column + " FROM 1 FOR " + std::to_string(kMaxValueText / 2 + 1) + ")";
+  case pgtype::kVarchar:
+  case pgtype::kBpchar:
+    // Declared lengths within a reply need no cut (and char(n) keeps its
+    // padding only uncut).
+    if (typmod >= 4 && typmod - 4 <= static_cast<int>(kMaxValueText))
+      return "";
+    [[fallthrough]];
+  case pgtype::kText:
+  case pgtype::kJson:
+  case pgtype::kJsonb:
+  case kXmlType:
+    return "left(" + column + "::pg_catalog.text, " + std::to_string(kMaxValueText + 1) + ")";
+  default:
+    return "";
+  }
+}
+
+// The query a cursor reads for the statement text: the statement itself,
+// or, when a column can hold long values, the statement with those
+// columns cut (see cutColumn), so that one row stays small and a batch of
+// rows within its bound. The result's types and names are the prepared
+// statement's; only the values are cut.
+std::string cursorQuery(const std::string &text, const PGresult *description) {
+  const int fields = PQnfields(description);
+  std::string select, names;
+  bool cut = false;
+  for (int f = 0; f < fields; ++f) {
+    const std::string column = "kel_q.c" + std::to_string(f + 1);
+    const std::string expression =
+        cutColumn(column, PQftype(description, f), PQfmod(description, f));
+    cut = cut || !expression.empty();
+    select += (f ? ", " : "") + (expression.empty() ? column : expression);
+    names += (f ? ", c" : "c") + std::to_string(f + 1);
+  }
+  if (!cut)
+    return text;
+  return "SELECT " + select + " FROM (" + text + "\n) AS kel_q (" + names + ")";
+}
+
+// Rows of a first batch: as many as fit its bound when every value takes
+// its largest size (a cut text up to four bytes a character).
+int firstBatchRows(const PGresult *description) {
+  std::size_t row = 0;
+  for (int f = 0; f < PQnfields(description); ++f) {
+    const int size = PQfsize(description, f);
+    row += size > 0 ? static_cast<std::size_t>(size) : 4 * (kMaxValueText + 1);
+  }
+  return static_cast<int>(std::clamp<std::size_t>(kBatchBytes / std::max<std::size_t>(row, 1), 1,
+                                                  static_cast<std::size_t>(kMaxBatchRows)));
+}
+
 class PostgresConnection;
 
 class PostgresQuery : public Query {
 public:
-  PostgresQuery(PostgresConnection &owner, std::string name, std::string sql, Mode mode,
-                std::vector<Oid> parameterTypes, std::vector<ColumnInfo> columns)
-      : owner_(owner), name_(std::move(name)), sql_(std::move(sql)), mode_(mode),
-        parameterTypes_(std::move(parameterTypes)), columns_(std::move(columns)) {}
+  PostgresQuery(PostgresConnection &owner, std::string name, std::string cursorSql, Mode mode,
+                int firstBatch, std::vector<Oid> parameterTypes, std::vector<ColumnInfo> columns)
+      : owner_(owner), name_(std::move(name)), cursorSql_(std::move(cursorSql)), mode_(mode),
+        firstBatch_(firstBatch), parameterTypes_(std::move(parameterTypes)),
+        columns_(std::move(columns)) {}
   ~PostgresQuery() override;
 
   std::size_t parameterCount() const override { return parameterTypes_.size(); }
@@ -121,18 +184,21 @@ private:
   bool fetch(Failure *failure);
   bool runHeld(const std::vector<const char *> &values, Failure *failure);
   void dropHeld();
+  void dropBatch();
 
   PostgresConnection &owner_;
   const std::string name_; // of the prepared statement
-  const std::string sql_;
+  const std::string cursorSql_; // what a cursor reads
   Mode mode_;
+  const int firstBatch_; // rows
   const std::vector<Oid> parameterTypes_;
   const std::vector<ColumnInfo> columns_;
 
   std::string cursor_; // the open cursor's name, empty when none
   PgResult batch_;
+  std::size_t batchBytes_ = 0; // charged for batch_
   int row_ = 0;        // in the batch or among the held rows
-  int batchRows_ = kFirstBatchRows;
+  int batchRows_ = 1;
   bool lastBatch_ = false;
 
   std::vector<std::string> held_; // row by row, column by column
@@ -148,7 +214,10 @@ public:
   explicit PostgresConnection(PGconn *conn) : conn_(conn) {}
   ~PostgresConnection() override { PQfinish(conn_); }
 
-  void watchWith(WorkWatch *watch) { watch_ = watch; }
+  void watchWith(WorkWatch *watch, MemoryBudget *budget) {
+    watch_ = watch;
+    budget_ = budget;
+  }
 
   SqlFlavor flavor() const override { return SqlFlavor::Postgres; }
 
@@ -169,8 +238,14 @@ public:
   std::string nextName(const char *prefix) { return prefix + std::to_string(++names_); }
 
   // Queues command (a CLOSE or DEALLOCATE) for when no transaction is open:
-  // inside one, its failure would abort the client's transaction.
-  void forget(std::string command) { forgotten_.push_back(std::move(command)); }
+  // inside one, its failure would abort the client's transaction. A client
+  // that never leaves its transaction leaves the oldest ones to the end of
+  // the session, which frees everything.
+  void forget(std::string command) {
+    if (forgotten_.size() >= kMaxForgotten)
+      forgotten_.pop_front();
+    forgotten_.push_back(std::move(command));
+  }
 
   // Runs a command that send starts (a PQsend... call, true when sent).
   // True with its last result when it succeeds; false with failure.
@@ -199,31 +274,43 @@ public:
   // The same for putting things back after a failure, which may have been
   // an interruption: not watched, so not cancelled again.
   void undo(const char *sql) {
-    if (PQstatus(conn_) != CONNECTION_OK || PQsendQuery(conn_, sql) != 1)
-      return;
-    bool cancelled = false;
-    lastResult(conn_, nullptr, &cancelled);
+    if (PQstatus(conn_) == CONNECTION_OK)
+      sendUnwatched(sql);
   }
 
   WorkWatch *watch() { return watch_; }
 
-  // Rows held by this connection's statements, in bytes.
-  std::size_t held = 0;
+  // Charges bytes that a statement holds to the session's memory; false
+  // when they do not fit.
+  bool charge(std::size_t bytes) { return !budget_ || kelserver::charge(*budget_, bytes); }
+  void release(std::size_t bytes) {
+    if (budget_)
+      kelserver::release(*budget_, bytes);
+  }
 
 private:
   // Sends the queued commands while no transaction is open; unwatched, so
-  // an interrupted request does not cut them short.
+  // an interrupted request does not cut them short. They go in one round
+  // trip; when one fails (its cursor went with a rolled-back transaction),
+  // the others are sent again one by one.
   void tidy() {
     if (forgotten_.empty() || PQtransactionStatus(conn_) != PQTRANS_IDLE)
       return;
-    while (!forgotten_.empty()) {
-      const std::string next = std::move(forgotten_.front());
-      forgotten_.pop_front();
-      if (PQsendQuery(conn_, next.c_str()) != 1)
-        break;
-      bool cancelled = false;
-      lastResult(conn_, nullptr, &cancelled);
-    }
+    std::string all;
+    for (const std::string &command : forgotten_)
+      all += command + ";";
+    if (!sendUnwatched(all.c_str()) && forgotten_.size() > 1)
+      for (const std::string &command : forgotten_)
+        sendUnwatched(command.c_str());
+    forgotten_.clear();
+  }
+
+  // True when sql ran without an error.
+  bool sendUnwatched(const char *sql) {
+    if (PQsendQuery(conn_, sql) != 1)
+      return false;
+    bool cancelled = false;
+    return succeeded(lastResult(conn_, nullptr, &cancelled).get());
   }
 
   // Column tables and NOT NULL from the catalogs, where a column is one of
@@ -232,6 +319,7 @@ private:
 
   PGconn *conn_;
   WorkWatch *watch_ = nullptr;
+  MemoryBudget *budget_ = nullptr;
   std::uint64_t names_ = 0;
   std::deque<std::string> forgotten_;
 };
@@ -280,6 +368,7 @@ bool PostgresQuery::execute(const std::vector<std::string> &texts, Execution *do
       close();
     return true;
   case Mode::Held:
+  case Mode::Called:
     if (!runHeld(values, failure))
       return false;
     done->yieldsRows = true;
@@ -293,7 +382,7 @@ bool PostgresQuery::execute(const std::vector<std::string> &texts, Execution *do
 bool PostgresQuery::declare(const std::vector<const char *> &values, Failure *failure) {
   const std::string cursor = owner_.nextName("kel_c");
   const std::string sql =
-      "DECLARE " + quoteName(cursor) + " NO SCROLL CURSOR WITH HOLD FOR " + sql_;
+      "DECLARE " + quoteName(cursor) + " NO SCROLL CURSOR WITH HOLD FOR " + cursorSql_;
   const int count = static_cast<int>(values.size());
   if (!owner_.command(
           [&](PGconn *c) {
@@ -303,13 +392,19 @@ bool PostgresQuery::declare(const std::vector<const char *> &values, Failure *fa
           nullptr, failure))
     return false;
   cursor_ = cursor;
-  batchRows_ = kFirstBatchRows;
+  batchRows_ = firstBatch_;
   lastBatch_ = false;
   return true;
 }
 
-bool PostgresQuery::fetch(Failure *failure) {
+void PostgresQuery::dropBatch() {
   batch_.reset();
+  owner_.release(batchBytes_);
+  batchBytes_ = 0;
+}
+
+bool PostgresQuery::fetch(Failure *failure) {
+  dropBatch();
   row_ = 0;
   const std::string sql =
       "FETCH FORWARD " + std::to_string(batchRows_) + " FROM " + quoteName(cursor_);
@@ -330,14 +425,22 @@ bool PostgresQuery::fetch(Failure *failure) {
     batchRows_ = static_cast<int>(
         std::clamp<std::size_t>(kBatchBytes / perRow, 1, static_cast<std::size_t>(kMaxBatchRows)));
   }
+  if (!owner_.charge(PQresultMemorySize(result.get()))) {
+    *failure = failureOf(errors::kSessionMemory);
+    return false;
+  }
+  batchBytes_ = PQresultMemorySize(result.get());
   batch_ = std::move(result);
   return true;
 }
 
 bool PostgresQuery::runHeld(const std::vector<const char *> &values, Failure *failure) {
   PGconn *conn = owner_.conn();
-  const bool own = PQtransactionStatus(conn) == PQTRANS_IDLE;
-  if (!owner_.simple(own ? "BEGIN" : "SAVEPOINT kel_held", failure))
+  // A procedure may end transactions itself, so it runs as it is; it
+  // yields one row.
+  const bool wrapped = mode_ == Mode::Held;
+  const bool own = wrapped && PQtransactionStatus(conn) == PQTRANS_IDLE;
+  if (wrapped && !owner_.simple(own ? "BEGIN" : "SAVEPOINT kel_held", failure))
     return false;
   if (PQsendQueryPrepared(conn, name_.c_str(), static_cast<int>(values.size()), values.data(),
                           nullptr, nullptr, 0) != 1) {
@@ -361,14 +464,15 @@ bool PostgresQuery::runHeld(const std::vector<const char *> &values, Failure *fa
                            static_cast<std::size_t>(PQgetlength(result.get(), 0, column)));
         heldNull_.push_back(isNull);
         const std::size_t cost = held_.back().size() + kHeldValueOverhead;
+        if (!owner_.charge(cost)) {
+          overflow = true;
+          break;
+        }
         heldBytes_ += cost;
-        owner_.held += cost;
       }
       ++heldRows_;
-      if (owner_.held > kMaxHeldBytes) {
-        overflow = true;
+      if (overflow)
         cancelCommand(conn);
-      }
     } else if (!succeeded(result.get()) && !error) {
       error = std::move(result);
     }
@@ -377,8 +481,9 @@ bool PostgresQuery::runHeld(const std::vector<const char *> &values, Failure *fa
   }
   if (overflow) {
     dropHeld();
-    owner_.undo(own ? "ROLLBACK" : "ROLLBACK TO SAVEPOINT kel_held");
-    if (!own)
+    if (wrapped)
+      owner_.undo(own ? "ROLLBACK" : "ROLLBACK TO SAVEPOINT kel_held");
+    if (wrapped && !own)
       owner_.undo("RELEASE SAVEPOINT kel_held");
     *failure = failureOf(kHeldTooLarge);
     return false;
@@ -392,7 +497,7 @@ bool PostgresQuery::runHeld(const std::vector<const char *> &values, Failure *fa
       owner_.undo("ROLLBACK");
     return false;
   }
-  if (!owner_.simple(own ? "COMMIT" : "RELEASE SAVEPOINT kel_held", failure)) {
+  if (wrapped && !owner_.simple(own ? "COMMIT" : "RELEASE SAVEPOINT kel_held", failure)) {
     dropHeld();
     if (own)
       owner_.undo("ROLLBACK");
@@ -402,7 +507,7 @@ bool PostgresQuery::runHeld(const std::vector<const char *> &values, Failure *fa
 }
 
 void PostgresQuery::dropHeld() {
-  owner_.held -= std::min(owner_.held, heldBytes_);
+  owner_.release(heldBytes_);
   held_.clear();
   held_.shrink_to_fit();
   heldNull_.clear();
@@ -413,7 +518,7 @@ void PostgresQuery::dropHeld() {
 }
 
 Step PostgresQuery::next(Failure *failure) {
-  if (mode_ == Mode::Held) {
+  if (mode_ == Mode::Held || mode_ == Mode::Called) {
     if (++row_ < heldRows_)
       return Step::Row;
     close();
@@ -440,7 +545,7 @@ Step PostgresQuery::next(Failure *failure) {
 
 Cell PostgresQuery::cell(std::size_t column) {
   const ColumnType &type = columns_[column].type;
-  if (mode_ == Mode::Held) {
+  if (mode_ == Mode::Held || mode_ == Mode::Called) {
     const std::size_t at = static_cast<std::size_t>(row_) * columns_.size() + column;
     if (at >= held_.size() || heldNull_[at])
       return Cell{};
@@ -462,7 +567,7 @@ void PostgresQuery::close() {
     owner_.forget("CLOSE " + quoteName(cursor_));
     cursor_.clear();
   }
-  batch_.reset();
+  dropBatch();
   row_ = 0;
   dropHeld();
 }
@@ -550,9 +655,13 @@ std::unique_ptr<Query> PostgresConnection::prepare(const std::string &sql, Failu
     columns.push_back(std::move(info));
   }
   describeTables(description.get(), &columns);
-  const Mode mode = fields == 0 ? Mode::Plain : fitsCursor(shape.tokens) ? Mode::Cursor : Mode::Held;
-  return std::make_unique<PostgresQuery>(*this, name, text, mode, std::move(parameterTypes),
-                                         std::move(columns));
+  const Mode mode = fields == 0                     ? Mode::Plain
+                    : fitsCursor(shape.tokens)        ? Mode::Cursor
+                    : isWord(shape.tokens[0], "CALL") ? Mode::Called
+                                                      : Mode::Held;
+  return std::make_unique<PostgresQuery>(
+      *this, name, mode == Mode::Cursor ? cursorQuery(text, description.get()) : text, mode,
+      firstBatchRows(description.get()), std::move(parameterTypes), std::move(columns));
 }
 
 class PostgresEngine : public Engine {
@@ -572,12 +681,12 @@ public:
   }
 
   std::unique_ptr<Connection> open(const LoginFields &, LoginTicket &ticket, WorkWatch *watch,
-                                   Failure *failure) override {
+                                   MemoryBudget *budget, Failure *failure) override {
     if (!ticket.connection) {
       *failure = failureOf(errors::kCannotOpenDatabase);
       return nullptr;
     }
-    static_cast<PostgresConnection *>(ticket.connection.get())->watchWith(watch);
+    static_cast<PostgresConnection *>(ticket.connection.get())->watchWith(watch, budget);
     return std::move(ticket.connection);
   }
 

@@ -1,5 +1,5 @@
 // kelserver --postgres under its limits: a large result read with bounded
-// memory, rows held without a cursor beyond their bound, the statement
+// memory, rows held without a cursor beyond the session's memory, the statement
 // timeout and a vanished client cancelling PostgreSQL's work, and a
 // PostgreSQL session that ends under a client.
 #include "postgres_gateway.h"
@@ -99,8 +99,51 @@ TEST(PostgresLimits, ALargeResultIsReadWithBoundedServerMemory) {
   EXPECT_LT(after - before, 32 * 1024);
 }
 
-TEST(PostgresLimits, RowsHeldWithoutACursorAreBoundedAndTheirStatementUndone) {
+TEST(PostgresLimits, LongValuesAreCutBeforeTheyReachTheServer) {
   Gateway gateway;
+  REQUIRE_GATEWAY(gateway);
+  RawClient client;
+  ASSERT_TRUE(gateway.logIn(client));
+  std::vector<Row> rows;
+  std::string error;
+  ASSERT_TRUE(query(client, "SELECT 1", {}, &rows, &error)) << error;
+  const long before = peakMemoryKb(gateway.server().pid());
+  // 64 MB values, each of a type that can hold them, with a short one
+  // beside them.
+  const std::int32_t id = createStatement(client);
+  ASSERT_TRUE(execDirect(client, id,
+                         "SELECT repeat('t', 64 << 20), convert_to(repeat('b', 64 << 20), "
+                         "'UTF8'), to_json(repeat('j', 64 << 20)), 'short'::text"));
+  ASSERT_EQ(client.call(DBC_CURSOR_NEXT, numbersBody({id})).done.value, 1);
+  struct Case {
+    std::int32_t column;
+    std::string text;
+    bool cut;
+  };
+  std::string hexOfB;
+  for (int i = 0; i < 127; ++i)
+    hexOfB += "62";
+  for (const Case &c : {Case{1, std::string(255, 't'), true}, Case{2, hexOfB, true},
+                        Case{3, "\"" + std::string(254, 'j'), true}, Case{4, "short", false}}) {
+    SCOPED_TRACE(c.column);
+    const RawExchange value = client.call(DBC_GET_VALUE, numbersBody({id, 1, c.column}));
+    ASSERT_TRUE(value.complete);
+    EXPECT_EQ(value.done.value, 1);
+    EXPECT_EQ(value.done.textAt(valueReply::kData), c.text);
+    EXPECT_EQ(value.errors.size(), c.cut ? 1u : 0u);
+    if (c.cut) {
+      ASSERT_EQ(value.errors.size(), 1u);
+      EXPECT_EQ(value.errors[0].sqlState(), "01004");
+    }
+  }
+  const long after = peakMemoryKb(gateway.server().pid());
+  std::printf("kelserver peak memory: %ld kB before, %ld kB after three values of 64 MB\n",
+              before, after);
+  EXPECT_LT(after - before, 16 * 1024);
+}
+
+TEST(PostgresLimits, RowsHeldWithoutACursorAreBoundedAndTheirStatementUndone) {
+  Gateway gateway({"--max-session-memory", "8"});
   REQUIRE_GATEWAY(gateway);
   ASSERT_TRUE(gateway.admin("CREATE TABLE wide (id integer, body text);"
                             "ALTER TABLE wide OWNER TO " + gateway.role()));
@@ -120,6 +163,34 @@ TEST(PostgresLimits, RowsHeldWithoutACursorAreBoundedAndTheirStatementUndone) {
       << error;
   EXPECT_EQ(rows.size(), 2u);
   EXPECT_EQ(gateway.adminValue("SELECT count(*) FROM wide"), "2");
+}
+
+TEST(PostgresLimits, OpenCursorsCountAgainstTheSessionMemory) {
+  Gateway gateway({"--max-session-memory", "8"});
+  REQUIRE_GATEWAY(gateway);
+  RawClient client;
+  ASSERT_TRUE(gateway.logIn(client));
+  std::vector<std::int32_t> ids;
+  std::string refused;
+  for (int i = 0; i < 250 && refused.empty(); ++i) {
+    const std::int32_t id = createStatement(client);
+    ASSERT_GT(id, 0);
+    ids.push_back(id);
+    const RawExchange exchange = client.call(
+        DBC_EXEC_DIRECT, textBody(id, "SELECT repeat('x', 200) FROM generate_series(1, 5000)"));
+    ASSERT_TRUE(exchange.complete);
+    if (!exchange.errors.empty())
+      refused = exchange.errors[0].sqlState() + " " + exchange.errors[0].text();
+  }
+  EXPECT_EQ(refused.substr(0, 5), "S1001") << refused;
+  // What the closed cursors held is given back.
+  for (std::int32_t id : ids)
+    client.call(DBC_DELETE_STM, numbersBody({id}));
+  std::vector<Row> rows;
+  std::string error;
+  EXPECT_TRUE(query(client, "SELECT repeat('x', 200) FROM generate_series(1, 5000)", {}, &rows,
+                    &error, 10))
+      << error;
 }
 
 TEST(PostgresLimits, TheStatementTimeoutCancelsPostgresWork) {
