@@ -122,7 +122,11 @@ std::string cutColumn(const std::string &column, Oid typeOid, int typmod) {
   case kXmlType:
     return "left(" + column + "::pg_catalog.text, " + std::to_string(kMaxValueText + 1) + ")";
   default:
-    return "";
+    // Types without a mapping of their own (arrays, ranges, composites,
+    // extensions' types) go out as their text, which can be long.
+    return postgresColumnType(typeOid, typmod).kind == TypeKind::VarChar
+               ? "left(" + column + "::pg_catalog.text, " + std::to_string(kMaxValueText + 1) + ")"
+               : "";
   }
 }
 

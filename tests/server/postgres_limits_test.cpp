@@ -109,11 +109,13 @@ TEST(PostgresLimits, LongValuesAreCutBeforeTheyReachTheServer) {
   ASSERT_TRUE(query(client, "SELECT 1", {}, &rows, &error)) << error;
   const long before = peakMemoryKb(gateway.server().pid());
   // 64 MB values, each of a type that can hold them, with a short one
-  // beside them.
+  // beside them, and an array (a type without a mapping, sent as text)
+  // whose text runs to 32 MB.
   const std::int32_t id = createStatement(client);
   ASSERT_TRUE(execDirect(client, id,
                          "SELECT repeat('t', 64 << 20), convert_to(repeat('b', 64 << 20), "
-                         "'UTF8'), to_json(repeat('j', 64 << 20)), 'short'::text"));
+                         "'UTF8'), to_json(repeat('j', 64 << 20)), 'short'::text, "
+                         "array_fill(7, ARRAY[16 << 20])"));
   ASSERT_EQ(client.call(DBC_CURSOR_NEXT, numbersBody({id})).done.value, 1);
   struct Case {
     std::int32_t column;
@@ -121,10 +123,14 @@ TEST(PostgresLimits, LongValuesAreCutBeforeTheyReachTheServer) {
     bool cut;
   };
   std::string hexOfB;
-  for (int i = 0; i < 127; ++i)
+  std::string arrayText = "{";
+  for (int i = 0; i < 127; ++i) {
     hexOfB += "62";
+    arrayText += "7,";
+  }
   for (const Case &c : {Case{1, std::string(255, 't'), true}, Case{2, hexOfB, true},
-                        Case{3, "\"" + std::string(254, 'j'), true}, Case{4, "short", false}}) {
+                        Case{3, "\"" + std::string(254, 'j'), true}, Case{4, "short", false},
+                        Case{5, arrayText, true}}) {
     SCOPED_TRACE(c.column);
     const RawExchange value = client.call(DBC_GET_VALUE, numbersBody({id, 1, c.column}));
     ASSERT_TRUE(value.complete);
@@ -137,7 +143,7 @@ TEST(PostgresLimits, LongValuesAreCutBeforeTheyReachTheServer) {
     }
   }
   const long after = peakMemoryKb(gateway.server().pid());
-  std::printf("kelserver peak memory: %ld kB before, %ld kB after three values of 64 MB\n",
+  std::printf("kelserver peak memory: %ld kB before, %ld kB after four long values\n",
               before, after);
   EXPECT_LT(after - before, 16 * 1024);
 }
