@@ -43,7 +43,8 @@ trap wine_exit EXIT
 wine_psql() {
   local variables=() assignment
   for assignment in "$@"; do variables+=(-v "$assignment"); done
-  psql "$PG_ADMIN_CONNINFO" -X -q -v ON_ERROR_STOP=1 "${variables[@]}" >/dev/null
+  PGOPTIONS="-c client_min_messages=warning" \
+    psql "$PG_ADMIN_CONNINFO" -X -q -v ON_ERROR_STOP=1 "${variables[@]}" >/dev/null
 }
 
 # Starts the cluster once and makes the role tester; sets PG_CONNINFO and
