@@ -14,7 +14,9 @@ namespace {
 // Characters of text values: what one value reply can carry.
 constexpr int kMaxText = 255;
 
-ColumnType typeOf(TypeKind kind) {
+} // namespace
+
+ColumnType columnTypeOfKind(TypeKind kind) {
   using namespace sqltype;
   switch (kind) {
   case TypeKind::TinyInt: return {kind, kTinyInt, "TINYINT", 3, 0, 1, 10};
@@ -37,6 +39,8 @@ ColumnType typeOf(TypeKind kind) {
   }
   return {TypeKind::Untyped, kVarChar, "VARCHAR", kMaxText, 0, kMaxText, 0};
 }
+
+namespace {
 
 // The name before any '(' without surrounding spaces, and up to two numbers
 // inside the parentheses (-1 when absent).
@@ -109,7 +113,7 @@ ColumnType columnTypeOf(std::string_view declared) {
   std::string name;
   int first = 0, second = 0;
   splitDeclaration(text, &name, &first, &second);
-  ColumnType type = typeOf(kindOf(text, name));
+  ColumnType type = columnTypeOfKind(kindOf(text, name));
   switch (type.kind) {
   case TypeKind::Char:
   case TypeKind::VarChar:
@@ -133,10 +137,10 @@ ColumnType columnTypeOf(std::string_view declared) {
 
 ColumnType columnTypeOfStorage(int storageClass) {
   switch (storageClass) {
-  case SQLITE_INTEGER: return typeOf(TypeKind::Integer);
-  case SQLITE_FLOAT: return typeOf(TypeKind::Double);
-  case SQLITE_BLOB: return typeOf(TypeKind::Blob);
-  default: return typeOf(TypeKind::Untyped);
+  case SQLITE_INTEGER: return columnTypeOfKind(TypeKind::Integer);
+  case SQLITE_FLOAT: return columnTypeOfKind(TypeKind::Double);
+  case SQLITE_BLOB: return columnTypeOfKind(TypeKind::Blob);
+  default: return columnTypeOfKind(TypeKind::Untyped);
   }
 }
 

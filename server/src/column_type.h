@@ -46,6 +46,11 @@ struct ColumnType {
   int radix;            // 10 for numbers, 0 for everything else
 };
 
+// The description that every column of kind has before a declaration
+// narrows it: its code, name, precision, scale, length and radix. Untyped
+// gives the VARCHAR of an expression's column.
+ColumnType columnTypeOfKind(TypeKind kind);
+
 // The type that a declaration such as "VARCHAR(20)", "DECIMAL(10,2)",
 // "BOOLEAN" or "" selects, following SQLite's own affinity rules for the
 // names it does not know.

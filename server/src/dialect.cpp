@@ -1,4 +1,4 @@
-// dialect.cpp - token-level translation of the dialect into SQLite SQL.
+// dialect.cpp - token-level translation of the dialect into the backend's SQL.
 #include "dialect.h"
 
 #include "catalog.h"
@@ -143,15 +143,15 @@ void takeFormatClauses(Work &work, Translation *out) {
   }
 }
 
-bool replaceCatalogs(Work &work, std::string_view databaseName, Translation *out,
-                     Failure *failure) {
+bool replaceCatalogs(Work &work, std::string_view databaseName, const DialectRules &rules,
+                     Translation *out, Failure *failure) {
   for (std::size_t s = 2; s < work.significant.size(); ++s) {
     const Token &qualifier = work.at(s - 2);
     if (work.at(s).kind != TokenKind::DollarName || work.at(s - 1).text != "." ||
         (qualifier.kind != TokenKind::Word && qualifier.kind != TokenKind::QuotedName))
       continue;
     const std::string name = upperCase(work.at(s).text.substr(1));
-    const std::string query = catalogQuery(name, databaseName);
+    const std::string query = rules.catalogQuery ? rules.catalogQuery(name, databaseName) : "";
     if (query.empty()) {
       *failure = failureOf(errors::kNoSuchCatalog, "$" + name);
       return false;
@@ -188,12 +188,32 @@ void replaceWords(Work &work, bool readsCatalog) {
   }
 }
 
+// PostgreSQL's placeholders: ? is the next of $1, $2, ...; ?NNN is $NNN.
+void numberPlaceholders(Work &work) {
+  int next = 0;
+  for (std::size_t s = 0; s < work.significant.size(); ++s) {
+    const Token &token = work.at(s);
+    if (token.kind != TokenKind::Parameter || token.text[0] != '?')
+      continue;
+    const std::string number =
+        token.text.size() > 1 ? std::string(token.text.substr(1)) : std::to_string(++next);
+    work.output[work.significant[s]] = "$" + number;
+  }
+}
+
 } // namespace
 
 bool translate(std::string_view text, std::string_view databaseName, Translation *out,
                Failure *failure) {
+  DialectRules rules;
+  rules.catalogQuery = catalogQuery;
+  return translate(text, databaseName, rules, out, failure);
+}
+
+bool translate(std::string_view text, std::string_view databaseName, const DialectRules &rules,
+               Translation *out, Failure *failure) {
   Work work;
-  work.tokens = tokenize(text);
+  work.tokens = tokenize(text, rules.flavor);
   for (std::size_t i = 0; i < work.tokens.size(); ++i) {
     work.output.emplace_back(work.tokens[i].text);
     if (!isBlank(work.tokens[i]))
@@ -202,9 +222,11 @@ bool translate(std::string_view text, std::string_view databaseName, Translation
   work.replaced.assign(work.significant.size(), false);
   *out = Translation{};
   takeFormatClauses(work, out);
-  if (!replaceCatalogs(work, databaseName, out, failure))
+  if (!replaceCatalogs(work, databaseName, rules, out, failure))
     return false;
   replaceWords(work, out->readsCatalog);
+  if (rules.flavor == SqlFlavor::Postgres)
+    numberPlaceholders(work);
   for (const std::string &piece : work.output)
     out->sql += piece;
   return true;

@@ -1,10 +1,12 @@
 // listener.cpp - accept loop, session threads, limits and the stop.
 #include "listener.h"
 
+#include "engine.h"
 #include "log.h"
 #include "login_gate.h"
 #include "memory_budget.h"
 #include "session.h"
+#include "sqlite_engine.h"
 #include "stop_signal.h"
 
 #include <algorithm>
@@ -121,27 +123,26 @@ void reapFinished(std::list<Worker> &workers) {
 
 // Starts a session thread for client, or closes client when the server is
 // full or no thread can be had.
-SessionSettings sessionSettings(const ServerOptions &options, LoginGate *gate) {
+SessionSettings sessionSettings(const ServerOptions &options, Engine *engine, LoginGate *gate) {
   SessionSettings settings;
-  settings.dataDir = options.dataDir;
+  settings.engine = engine;
   settings.maxStatements = options.maxStatements;
   settings.requestTimeout = options.requestTimeout;
   settings.loginTimeout = options.loginTimeout;
   settings.idleTimeout = options.idleTimeout;
   settings.statementTimeout = options.statementTimeout;
   settings.maxSessionMemory = std::int64_t{options.maxSessionMemory} << 20;
-  settings.sqlLimits.maxValueSize = options.maxValueSize;
   settings.loginGate = gate;
   return settings;
 }
 
 void startSession(std::list<Worker> &workers, int client, const std::string &peer,
-                  const ServerOptions &options, LoginGate *gate) {
+                  const ServerOptions &options, Engine *engine, LoginGate *gate) {
   int serving = 0, refusing = 0;
   for (const Worker &worker : workers)
     if (!worker.evicted)
       ++(worker.refusing ? refusing : serving);
-  SessionSettings settings = sessionSettings(options, gate);
+  SessionSettings settings = sessionSettings(options, engine, gate);
   if (serving >= options.maxConnections && !makeRoom(workers, peer)) {
     if (refusing >= kMaxRefusing) {
       logLine("%s: closed at once, too many connections", peer.c_str());
@@ -195,6 +196,9 @@ int runServer(const ServerOptions &options) {
   logLine("listening on %s:%d, data directory %s", options.address.c_str(), options.port,
           options.dataDir.c_str());
 
+  SqlLimits limits;
+  limits.maxValueSize = options.maxValueSize;
+  const std::unique_ptr<Engine> engine = makeSqliteEngine(options.dataDir, limits);
   LoginGate gate(options.maxHashing);
   std::list<Worker> workers;
   while (!stopRequested()) {
@@ -213,7 +217,7 @@ int runServer(const ServerOptions &options) {
         poll(nullptr, 0, 100); // out of descriptors: let sessions end first
       continue;
     }
-    startSession(workers, client, peerName(address, size), options, &gate);
+    startSession(workers, client, peerName(address, size), options, engine.get(), &gate);
   }
 
   logLine("stopping: %zu connection(s) to end", workers.size());

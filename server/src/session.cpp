@@ -1,8 +1,8 @@
 // session.cpp - the request dispatch of one connection.
 #include "session.h"
 
+#include "engine.h"
 #include "log.h"
-#include "login.h"
 #include "login_gate.h"
 #include "memory_budget.h"
 #include "plain_name.h"
@@ -11,8 +11,6 @@
 #include "stop_signal.h"
 #include "wire_io.h"
 #include "work_watch.h"
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstring>
@@ -53,7 +51,7 @@ struct ClientSession {
   WorkWatch watch;
   WireClock::time_point connected = WireClock::now();
   std::size_t boundBytes = 0; // charged to budget for the texts bound
-  sqlite3 *db = nullptr;
+  std::unique_ptr<Connection> connection;
   std::string database;
   std::string user;
   std::map<std::int32_t, Statement> statements;
@@ -99,20 +97,25 @@ bool logIn(ClientSession &session, const LoginFields &fields, Failure *refusal) 
     return false;
   }
   const auto start = WireClock::now();
-  UserAccess access;
-  const bool accepted = checkCredentials(session.settings.dataDir, fields, &access, refusal);
+  LoginTicket ticket;
+  Engine &engine = *session.settings.engine;
+  const bool accepted = engine.checkCredentials(fields, loginDeadline(session), &ticket, refusal);
   if (gate) {
-    gate->leave(address, accepted, WireClock::now() - start);
-    if (!accepted)
+    // Only refused credentials are paced; a backend's other refusals come
+    // after the credentials passed.
+    const bool credentialsPassed = accepted || refusal->sqlState != errors::kLoginRefused.sqlState;
+    gate->leave(address, credentialsPassed, WireClock::now() - start);
+    if (!credentialsPassed)
       sleepUntil(gate->refusalTime(start));
   }
-  return accepted && openDatabase(session.settings.dataDir, fields, access,
-                                  session.settings.sqlLimits, &session.watch, &session.db,
-                                  refusal);
+  if (!accepted)
+    return false;
+  session.connection = engine.open(fields, ticket, &session.watch, refusal);
+  return session.connection != nullptr;
 }
 
 Answer handleLogin(ClientSession &session, const Request &request) {
-  if (session.db)
+  if (session.connection)
     return failed(request, failureOf(errors::kAlreadyLoggedIn));
   const LoginFields fields = loginFields(request);
   const std::string user = printable(fields.user), database = printable(fields.database),
@@ -200,16 +203,18 @@ Answer handleStatement(ClientSession &session, Statement &statement, const Reque
     return answer;
   }
   case DBC_PREPARE:
-    if (!prepareStatement(session.db, session.database, statement, requestText(request), &failure))
+    if (!prepareStatement(*session.connection, session.database, statement, requestText(request),
+                          &failure))
       return failed(request, failure);
     return done(1);
   case DBC_EXEC_DIRECT:
-    if (!prepareStatement(session.db, session.database, statement, requestText(request), &failure) ||
-        !executeStatement(session.db, statement, &failure))
+    if (!prepareStatement(*session.connection, session.database, statement, requestText(request),
+                          &failure) ||
+        !executeStatement(statement, &failure))
       return failed(request, failure);
     return done(1);
   case DBC_EXECUTE:
-    if (!executeStatement(session.db, statement, &failure))
+    if (!executeStatement(statement, &failure))
       return failed(request, failure);
     return done(1);
   case DBC_BIND_PARAM: {
@@ -231,7 +236,7 @@ Answer handleStatement(ClientSession &session, Statement &statement, const Reque
       return failed(request, failureOf(errors::kNotPrepared));
     return done(static_cast<std::int32_t>(statement.columns.size()));
   case DBC_CURSOR_NEXT: {
-    const std::int32_t row = advanceCursor(session.db, statement, &failure);
+    const std::int32_t row = advanceCursor(statement, &failure);
     return row < 0 ? failed(request, failure) : done(row);
   }
   case DBC_GET_COL_ATTR: {
@@ -285,7 +290,7 @@ void explainLimits(ClientSession &session, Answer &answer) {
 Answer dispatch(ClientSession &session, const Request &request) {
   if (request.opcode == DBC_CONNECT)
     return handleLogin(session, request);
-  if (!session.db)
+  if (!session.connection)
     return failed(request, failureOf(errors::kNotLoggedIn));
   if (request.opcode == DBC_CREATE_STM)
     return handleCreate(session, request);
@@ -331,7 +336,7 @@ void serve(ClientSession &session) {
       return;
     }
     std::string problem;
-    const bool loggedIn = session.db != nullptr;
+    const bool loggedIn = session.connection != nullptr;
     const WireClock::time_point idle =
         !loggedIn ? loginDeadline(session)
         : session.settings.idleTimeout > 0
@@ -402,7 +407,7 @@ void runSession(int socket, const std::string &peer, const SessionSettings &sett
       logLine("%s: connection ended: out of memory", peer.c_str());
     }
     session.statements.clear(); // statements are finalized before their database closes
-    sqlite3_close(session.db);
+    session.connection.reset();
   } catch (const std::bad_alloc &) {
     logLine("%s: connection ended: out of memory", peer.c_str());
   }

@@ -2,8 +2,6 @@
 #ifndef KELSERVER_SESSION_H
 #define KELSERVER_SESSION_H
 
-#include "confinement.h"
-
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -11,6 +9,7 @@
 
 namespace kelserver {
 
+class Engine;
 class LoginGate;
 
 // What the listener sees of a running session, and how it may end one
@@ -31,15 +30,14 @@ bool shutDownWaitingSession(SessionLink &link);
 bool hasLoggedIn(SessionLink &link);
 
 struct SessionSettings {
-  std::string dataDir;
+  Engine *engine = nullptr; // the backend; shared by all sessions
   int maxStatements = 256;
   int requestTimeout = 30; // seconds for the rest of a begun request
   bool refuseLogin = false; // the server is full: answer the login with 08004
   int loginTimeout = 10;    // seconds from the connection to a successful login
   int idleTimeout = 0;      // seconds a logged-in client may send nothing; 0: no limit
-  int statementTimeout = 60; // seconds of SQLite work per request; 0: no limit
+  int statementTimeout = 60; // seconds of database work per request; 0: no limit
   std::int64_t maxSessionMemory = std::int64_t{64} << 20; // bytes
-  SqlLimits sqlLimits;
   LoginGate *loginGate = nullptr; // shared by all sessions; null: logins not paced
   std::shared_ptr<SessionLink> link; // null: nobody watches the session
 };

@@ -1,7 +1,7 @@
-// statement.h - one client statement: its SQLite statement, bound texts,
+// statement.h - one client statement: its backend statement, bound texts,
 // result columns and cursor.
 //
-// Cursors run forward only. Executing steps to the first row at once, so
+// Cursors run forward only. Executing moves to the first row at once, so
 // errors surface at execution and an expression column can be described
 // from its first value. Row ids count the rows of a result from 1; only the
 // current row's values can be read.
@@ -10,30 +10,21 @@
 
 #include "column_type.h"
 #include "dialect.h"
+#include "engine.h"
 #include "failure.h"
 #include "value_encoding.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-struct sqlite3;
-struct sqlite3_stmt;
-
 namespace kelserver {
-
-struct ColumnInfo {
-  std::string name;  // never empty
-  std::string table; // the column's table, empty for expressions
-  ColumnType type;
-  std::int8_t nullable;  // 0 no NULLs, 1 NULLs allowed, 2 unknown
-  std::int8_t updatable; // 0 read-only, 1 writable
-};
 
 enum class CursorState {
   Closed,      // no result to read
-  BeforeFirst, // executed; the first row waits in the SQLite statement
+  BeforeFirst, // executed; the first row waits in the backend
   OnRow,       // currentRow can be read
   AtEnd,       // every row was passed
 };
@@ -41,7 +32,7 @@ enum class CursorState {
 struct Statement {
   std::int32_t id = 0;
   std::string cursorName; // empty: the default name
-  sqlite3_stmt *prepared = nullptr;
+  std::unique_ptr<Query> prepared;
   Translation translation;
   std::vector<std::string> boundTexts; // bound since the last execution
   std::vector<ColumnInfo> columns;
@@ -51,13 +42,6 @@ struct Statement {
   // Rows changed by the last execution; for a result, -1 until the cursor
   // reached its end, then the number of rows.
   std::int32_t rowCount = -1;
-
-  Statement() = default;
-  Statement(const Statement &) = delete;
-  Statement &operator=(const Statement &) = delete;
-  Statement(Statement &&other) noexcept;
-  Statement &operator=(Statement &&) = delete;
-  ~Statement(); // finalizes the SQLite statement
 };
 
 // The cursor name: the one set, or SQL_CUR followed by the statement id.
@@ -66,18 +50,18 @@ std::string cursorNameOf(const Statement &statement);
 // Translates and prepares text (one SQL statement) in place of whatever
 // the statement held; bound texts stay. False with failure on a dialect or
 // SQL error, leaving the statement unprepared.
-bool prepareStatement(sqlite3 *db, std::string_view databaseName, Statement &statement,
-                      std::string_view text, Failure *failure);
+bool prepareStatement(Connection &connection, std::string_view databaseName,
+                      Statement &statement, std::string_view text, Failure *failure);
 
 // Runs the prepared statement with the bound texts as its parameters, in
 // order, and forgets them. An open cursor is closed first. False with
 // failure when nothing is prepared, the count of texts differs from the
-// count of parameters, or SQLite fails.
-bool executeStatement(sqlite3 *db, Statement &statement, Failure *failure);
+// count of parameters, or the backend fails.
+bool executeStatement(Statement &statement, Failure *failure);
 
 // Moves to the next row: its row id, 0 after the last row, or -1 with
-// failure when no cursor is open or SQLite fails.
-std::int32_t advanceCursor(sqlite3 *db, Statement &statement, Failure *failure);
+// failure when no cursor is open or the backend fails.
+std::int32_t advanceCursor(Statement &statement, Failure *failure);
 
 // Ends the result; the prepared statement stays for another execution.
 void closeCursor(Statement &statement);

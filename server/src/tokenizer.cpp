@@ -1,4 +1,5 @@
-// tokenizer.cpp - SQLite's lexical rules, as far as the dialect needs them.
+// tokenizer.cpp - SQLite's and PostgreSQL's lexical rules, as far as the
+// dialect needs them.
 #include "tokenizer.h"
 
 namespace kelserver {
@@ -63,6 +64,83 @@ std::size_t nameLength(std::string_view text, std::size_t from) {
   return i;
 }
 
+// Length of an E'..' string from its quote at text[0]: a backslash escapes
+// the next character, a doubled quote stands for itself.
+std::size_t escapeStringLength(std::string_view text) {
+  std::size_t i = 1;
+  while (i < text.size()) {
+    if (text[i] == '\\') {
+      i += 2;
+      continue;
+    }
+    if (text[i] == '\'') {
+      if (i + 1 < text.size() && text[i + 1] == '\'')
+        i += 2;
+      else
+        return i + 1;
+      continue;
+    }
+    ++i;
+  }
+  return text.size();
+}
+
+// Length of the tag "$name$" or "$$" at text[0], or 0 when none starts there.
+std::size_t dollarTagLength(std::string_view text) {
+  if (text.size() < 2 || text[0] != '$')
+    return 0;
+  std::size_t i = 1;
+  if (!isDigit(static_cast<unsigned char>(text[1]))) {
+    while (i < text.size() && text[i] != '$' &&
+           (isIdentifierStart(static_cast<unsigned char>(text[i])) ||
+            isDigit(static_cast<unsigned char>(text[i]))))
+      ++i;
+  }
+  return i < text.size() && text[i] == '$' ? i + 1 : 0;
+}
+
+// Length of a block comment at text[0]; PostgreSQL's nest.
+std::size_t nestedCommentLength(std::string_view text) {
+  std::size_t depth = 0, i = 0;
+  while (i + 1 < text.size()) {
+    if (text[i] == '/' && text[i + 1] == '*') {
+      ++depth;
+      i += 2;
+    } else if (text[i] == '*' && text[i + 1] == '/') {
+      i += 2;
+      if (--depth == 0)
+        return i;
+    } else {
+      ++i;
+    }
+  }
+  return text.size();
+}
+
+// PostgreSQL's tokens that SQLite reads otherwise; length 0 when text[0]
+// starts none of them.
+Token nextPostgres(std::string_view text) {
+  const auto c = static_cast<unsigned char>(text[0]);
+  const unsigned char d = text.size() > 1 ? static_cast<unsigned char>(text[1]) : 0;
+  if (c == '/' && d == '*')
+    return Token{TokenKind::Comment, text.substr(0, nestedCommentLength(text))};
+  if ((c == 'e' || c == 'E') && d == '\'')
+    return Token{TokenKind::String, text.substr(0, 1 + escapeStringLength(text.substr(1)))};
+  if (c == '$') {
+    const std::size_t tag = dollarTagLength(text);
+    if (tag > 0) {
+      const std::size_t end = text.find(text.substr(0, tag), tag);
+      return Token{TokenKind::String,
+                   text.substr(0, end == std::string_view::npos ? text.size() : end + tag)};
+    }
+  }
+  if (c == '[' || c == '`')
+    return Token{TokenKind::Punctuation, text.substr(0, 1)};
+  if (c == ':' && d == ':')
+    return Token{TokenKind::Punctuation, text.substr(0, 2)};
+  return Token{TokenKind::Space, {}};
+}
+
 Token next(std::string_view text) {
   const auto c = static_cast<unsigned char>(text[0]);
   const unsigned char d = text.size() > 1 ? static_cast<unsigned char>(text[1]) : 0;
@@ -113,10 +191,14 @@ Token next(std::string_view text) {
 
 } // namespace
 
-std::vector<Token> tokenize(std::string_view text) {
+std::vector<Token> tokenize(std::string_view text, SqlFlavor flavor) {
   std::vector<Token> tokens;
   while (!text.empty()) {
-    const Token token = next(text);
+    Token token{TokenKind::Space, {}};
+    if (flavor == SqlFlavor::Postgres)
+      token = nextPostgres(text);
+    if (token.text.empty())
+      token = next(text);
     tokens.push_back(token);
     text.remove_prefix(token.text.size());
   }

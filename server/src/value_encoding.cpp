@@ -1,9 +1,7 @@
-// value_encoding.cpp - storage classes and declared types to wire values.
+// value_encoding.cpp - cells and column types to wire values.
 #include "value_encoding.h"
 
 #include "messages.h"
-
-#include <sqlite3.h>
 
 #include <cmath>
 #include <cstdio>
@@ -70,7 +68,7 @@ void putFields(EncodedValue *out, std::int8_t sqlType, int a, int b, int c) {
 }
 
 // An integer in the narrowest of INTEGER and NUMERIC text that holds it.
-void putAnyInteger(EncodedValue *out, sqlite3_int64 value) {
+void putAnyInteger(EncodedValue *out, std::int64_t value) {
   if (value >= std::numeric_limits<std::int32_t>::min() &&
       value <= std::numeric_limits<std::int32_t>::max()) {
     putInteger32(out, static_cast<std::int32_t>(value));
@@ -122,11 +120,11 @@ bool parseTime(std::string_view text, int *hour, int *minute, int *second) {
   return text.size() == 8 || text[8] == '.';
 }
 
-void putHex(EncodedValue *out, const unsigned char *bytes, int count) {
+void putHex(EncodedValue *out, const unsigned char *bytes, std::size_t count) {
   static const char kHex[] = "0123456789ABCDEF";
   char text[kMaxValueText + 1];
   std::size_t n = 0;
-  int i = 0;
+  std::size_t i = 0;
   for (; i < count && n + 2 <= kMaxValueText; ++i) {
     text[n++] = kHex[bytes[i] >> 4];
     text[n++] = kHex[bytes[i] & 15];
@@ -143,7 +141,7 @@ std::int8_t valueTypeOf(const ColumnType &type) {
   }
 }
 
-void encodeInteger(const ColumnType &type, sqlite3_int64 v, EncodedValue *out) {
+void encodeInteger(const ColumnType &type, std::int64_t v, EncodedValue *out) {
   switch (type.kind) {
   case TypeKind::Boolean: return putTinyInt(out, v != 0 ? 1 : 0);
   case TypeKind::TinyInt:
@@ -227,31 +225,46 @@ void encodeText(const ColumnType &type, std::string_view text, EncodedValue *out
   putText(out, sqltype::kVarChar, text);
 }
 
+void encodeNumber(const ColumnType &type, std::string_view text, EncodedValue *out) {
+  switch (type.kind) {
+  case TypeKind::Numeric:
+  case TypeKind::Decimal:
+  case TypeKind::BigInt:
+  case TypeKind::Char:
+  case TypeKind::VarChar:
+  case TypeKind::Timestamp: return putText(out, type.sqlType, text);
+  default: return putText(out, sqltype::kNumeric, text);
+  }
+}
+
 } // namespace
 
-EncodedValue encodeValue(const ColumnType &type, sqlite3_value *value) {
+EncodedValue encodeValue(const ColumnType &type, const Cell &cell) {
   EncodedValue out;
   out.present = true;
-  switch (sqlite3_value_type(value)) {
-  case SQLITE_NULL:
+  switch (cell.kind) {
+  case CellKind::Null:
     out.present = false;
     out.sqlType = valueTypeOf(type);
     break;
-  case SQLITE_INTEGER:
-    encodeInteger(type, sqlite3_value_int64(value), &out);
+  case CellKind::Integer:
+    encodeInteger(type, cell.integer, &out);
     break;
-  case SQLITE_FLOAT:
-    encodeFloat(type, sqlite3_value_double(value), &out);
+  case CellKind::Real:
+    encodeFloat(type, cell.real, &out);
     break;
-  case SQLITE_BLOB:
-    putHex(&out, static_cast<const unsigned char *>(sqlite3_value_blob(value)),
-           sqlite3_value_bytes(value));
+  case CellKind::Blob:
+    putHex(&out, reinterpret_cast<const unsigned char *>(cell.bytes.data()), cell.bytes.size());
     break;
-  default: {
-    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
-    encodeText(type, std::string_view(text ? text : "", static_cast<std::size_t>(sqlite3_value_bytes(value))), &out);
+  case CellKind::Number:
+    encodeNumber(type, cell.bytes, &out);
     break;
-  }
+  case CellKind::Unfit:
+    putText(&out, sqltype::kVarChar, cell.bytes);
+    break;
+  case CellKind::Text:
+    encodeText(type, cell.bytes, &out);
+    break;
   }
   return out;
 }

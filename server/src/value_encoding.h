@@ -1,9 +1,14 @@
-// value_encoding.h - one SQLite value in the form of a value reply.
+// value_encoding.h - one value of a backend in the form of a value reply.
 //
 // A value reply carries a type code and the value (valueReply in the
 // protocol's layouts.h). The code may differ from the column's described
 // type: a value that its column's type cannot carry goes out in the form of
 // its own storage class, so nothing is lost or refused (see PROTOCOL.md).
+//
+// Backends hand values over as cells in SQLite's storage classes (null,
+// integer, real, text, blob), and two more that a typed backend knows: an
+// exact decimal number as text, and a text its column's wire type cannot
+// carry (a date beyond the wire's range, say), which goes out as VARCHAR.
 #ifndef KELSERVER_VALUE_ENCODING_H
 #define KELSERVER_VALUE_ENCODING_H
 
@@ -13,9 +18,18 @@
 #include <cstddef>
 #include <cstdint>
 
-struct sqlite3_value;
+#include <string_view>
 
 namespace kelserver {
+
+enum class CellKind { Null, Integer, Real, Text, Blob, Number, Unfit };
+
+struct Cell {
+  CellKind kind = CellKind::Null;
+  std::int64_t integer = 0;
+  double real = 0;
+  std::string_view bytes; // Text, Blob, Number, Unfit; owned by the backend
+};
 
 constexpr std::size_t kMaxValueText = keldbc::valueReply::kMaxText;
 
@@ -33,7 +47,9 @@ struct EncodedValue {
 // values with their column's scale, stored as integers or reals. Booleans go out as TINYINT 0 or 1,
 // timestamps as VARCHAR text, blobs as upper-case hexadecimal text. A NULL
 // is not present and carries the type code that its column's values have.
-EncodedValue encodeValue(const ColumnType &type, sqlite3_value *value);
+// A Number goes out as NUMERIC or DECIMAL text in its column's code (or as
+// NUMERIC text where the column is not a number), an Unfit as VARCHAR.
+EncodedValue encodeValue(const ColumnType &type, const Cell &cell);
 
 } // namespace kelserver
 

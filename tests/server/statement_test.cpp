@@ -2,6 +2,7 @@
 // client library sends them, parameters, counts and descriptions.
 #include "catalog.h"
 #include "messages.h"
+#include "sqlite_engine.h"
 #include "statement.h"
 
 #include <sqlite3.h>
@@ -45,6 +46,7 @@ class StatementTest : public ::testing::Test {
 protected:
   void SetUp() override {
     ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    connection = makeSqliteConnection(db);
     ASSERT_TRUE(registerCatalogFunctions(db));
     ASSERT_EQ(sqlite3_exec(db,
                            "CREATE TABLE T1 (id INTEGER PRIMARY KEY, name VARCHAR(20) NOT NULL, "
@@ -56,20 +58,19 @@ protected:
               SQLITE_OK);
   }
   void TearDown() override {
-    sqlite3_finalize(statement.prepared); // before its database closes
-    statement.prepared = nullptr;
-    sqlite3_close(db);
+    statement.prepared.reset(); // before its database closes
+    connection.reset();
   }
 
   // Executes text directly and reads every row.
   Rows run(const std::string &text) {
     Failure failure;
-    EXPECT_TRUE(prepareStatement(db, "db1", statement, text, &failure) &&
-                executeStatement(db, statement, &failure))
+    EXPECT_TRUE(prepareStatement(*connection, "db1", statement, text, &failure) &&
+                executeStatement(statement, &failure))
         << failure.sqlState << " " << failure.message;
     Rows rows;
     for (int guard = 0; guard < 1000; ++guard) {
-      const std::int32_t row = advanceCursor(db, statement, &failure);
+      const std::int32_t row = advanceCursor(statement, &failure);
       if (row <= 0)
         break;
       rows.emplace_back();
@@ -90,6 +91,7 @@ protected:
   }
 
   sqlite3 *db = nullptr;
+  std::unique_ptr<Connection> connection; // owns db
   Statement statement;
 };
 
@@ -123,20 +125,20 @@ TEST_F(StatementTest, ColumnListingsInBothRecordModes) {
 
 TEST_F(StatementTest, ATableNameWithAQuoteReachesSqliteAsItIs) {
   Failure failure;
-  EXPECT_FALSE(prepareStatement(db, "db1", statement, columnsCommand("$ODBCCOL", "it's"), &failure));
+  EXPECT_FALSE(prepareStatement(*connection, "db1", statement, columnsCommand("$ODBCCOL", "it's"), &failure));
   EXPECT_EQ(failure.sqlState, "37000");
 }
 
 TEST_F(StatementTest, ParametersAreTheTextsBoundSinceTheLastExecution) {
   Failure failure;
-  ASSERT_TRUE(prepareStatement(db, "db1", statement, "INSERT INTO T1 (name, price) VALUES (?, ?)",
+  ASSERT_TRUE(prepareStatement(*connection, "db1", statement, "INSERT INTO T1 (name, price) VALUES (?, ?)",
                                &failure));
   statement.boundTexts = {"only one"};
-  EXPECT_FALSE(executeStatement(db, statement, &failure));
+  EXPECT_FALSE(executeStatement(statement, &failure));
   EXPECT_EQ(failure.sqlState, "07001");
   EXPECT_TRUE(statement.boundTexts.empty());
   statement.boundTexts = {"pen", "1.25"};
-  ASSERT_TRUE(executeStatement(db, statement, &failure)) << failure.message;
+  ASSERT_TRUE(executeStatement(statement, &failure)) << failure.message;
   EXPECT_EQ(statement.rowCount, 1);
   EXPECT_EQ(run("SELECT name, price, typeof(price) FROM T1"),
             (Rows{{"pen", "1.25", "real"}}));
@@ -148,7 +150,7 @@ TEST_F(StatementTest, ParametersAreTheTextsBoundSinceTheLastExecution) {
 
 TEST_F(StatementTest, DescriptionsComeFromDeclarationsOrFirstValues) {
   Failure failure;
-  ASSERT_TRUE(prepareStatement(db, "db1", statement, "SELECT id, name, 1 + 1, 'x' AS label FROM T1",
+  ASSERT_TRUE(prepareStatement(*connection, "db1", statement, "SELECT id, name, 1 + 1, 'x' AS label FROM T1",
                                &failure));
   ASSERT_EQ(statement.columns.size(), 4u);
   EXPECT_EQ(statement.columns[0].nullable, 0); // the row id
@@ -162,7 +164,7 @@ TEST_F(StatementTest, DescriptionsComeFromDeclarationsOrFirstValues) {
 
   ASSERT_EQ(sqlite3_exec(db, "INSERT INTO T1 (name) VALUES ('a')", nullptr, nullptr, nullptr),
             SQLITE_OK);
-  ASSERT_TRUE(executeStatement(db, statement, &failure));
+  ASSERT_TRUE(executeStatement(statement, &failure));
   EXPECT_EQ(statement.columns[2].type.sqlType, sqltype::kInteger);
 }
 

@@ -1,5 +1,6 @@
 // SQLite values as value replies carry them.
 #include "value_encoding.h"
+#include "sqlite_engine.h"
 
 #include "wire_values.h"
 
@@ -43,7 +44,7 @@ protected:
     EXPECT_EQ(sqlite3_prepare_v2(db, ("SELECT " + expression).c_str(), -1, &statement, nullptr),
               SQLITE_OK);
     EXPECT_EQ(sqlite3_step(statement), SQLITE_ROW);
-    const EncodedValue value = encodeValue(columnTypeOf(declared), sqlite3_column_value(statement, 0));
+    const EncodedValue value = encodeValue(columnTypeOf(declared), sqliteCell(sqlite3_column_value(statement, 0)));
     sqlite3_finalize(statement);
     return value;
   }
