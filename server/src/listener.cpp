@@ -5,6 +5,7 @@
 #include "log.h"
 #include "login_gate.h"
 #include "memory_budget.h"
+#include "postgres_engine.h"
 #include "session.h"
 #include "sqlite_engine.h"
 #include "stop_signal.h"
@@ -178,7 +179,8 @@ void startSession(std::list<Worker> &workers, int client, const std::string &pee
 
 int runServer(const ServerOptions &options) {
   struct stat info {};
-  if (stat(options.dataDir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+  if (options.postgres.empty() &&
+      (stat(options.dataDir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))) {
     logLine("data directory %s does not exist", options.dataDir.c_str());
     return 1;
   }
@@ -193,12 +195,17 @@ int runServer(const ServerOptions &options) {
   const int listener = openListener(options);
   if (listener < 0)
     return 1;
-  logLine("listening on %s:%d, data directory %s", options.address.c_str(), options.port,
-          options.dataDir.c_str());
+  if (options.postgres.empty())
+    logLine("listening on %s:%d, data directory %s", options.address.c_str(), options.port,
+            options.dataDir.c_str());
+  else
+    logLine("listening on %s:%d, in front of PostgreSQL", options.address.c_str(), options.port);
 
   SqlLimits limits;
   limits.maxValueSize = options.maxValueSize;
-  const std::unique_ptr<Engine> engine = makeSqliteEngine(options.dataDir, limits);
+  const std::unique_ptr<Engine> engine = options.postgres.empty()
+                                             ? makeSqliteEngine(options.dataDir, limits)
+                                             : makePostgresEngine(options.postgres);
   LoginGate gate(options.maxHashing);
   std::list<Worker> workers;
   while (!stopRequested()) {

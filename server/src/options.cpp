@@ -54,6 +54,11 @@ const char *usageText() {
 options:
   --data DIR                the data directory: databases NAME.db and the user
                             file kelserver.users (default: the current directory)
+  --postgres CONNINFO       serve the databases of a PostgreSQL server instead
+                            of SQLite files: CONNINFO (a libpq connection
+                            string such as "host=db port=5433") says where it
+                            is; clients log in as PostgreSQL roles, to its
+                            databases
   --listen ADDRESS          address to listen on (default 127.0.0.1)
   --port N                  TCP port (default 3050; clients reach even ports
                             from 1024 to 5000)
@@ -66,7 +71,7 @@ options:
   --idle-timeout SECONDS    time a logged-in client may send nothing
                             (default 0: no limit)
   --statement-timeout SECONDS
-                            SQLite work one request may take (default 60;
+                            database work one request may take (default 60;
                             0: no limit)
   --max-session-memory MB   memory one session may hold: SQLite's and the
                             texts it keeps bound (default 64)
@@ -99,7 +104,8 @@ bool parseCommandLine(int argc, const char *const *argv, Command *command, std::
     }
     std::string *textFlag = std::strcmp(arg, "--data") == 0     ? &command->server.dataDir
                             : std::strcmp(arg, "--listen") == 0 ? &command->server.address
-                                                                : nullptr;
+                            : std::strcmp(arg, "--postgres") == 0 ? &command->server.postgres
+                                                                  : nullptr;
     if (textFlag) {
       const char *text = value(arg);
       if (!text)

@@ -21,7 +21,8 @@ constexpr auto kSocketLookInterval = std::chrono::milliseconds(50);
 // How long a statement waits for another connection's write lock.
 constexpr int kBusyTimeoutMs = 5000;
 
-// Decides whether the current work goes on; records why not.
+} // namespace
+
 bool mustInterrupt(WorkWatch &watch) {
   if (watch.why != Interruption::None)
     return true;
@@ -45,6 +46,8 @@ bool mustInterrupt(WorkWatch &watch) {
   }
   return false;
 }
+
+namespace {
 
 int onProgress(void *context) { return mustInterrupt(*static_cast<WorkWatch *>(context)) ? 1 : 0; }
 

@@ -1,10 +1,12 @@
-// work_watch.h - what may cut short a session's SQLite work: the server's
-// stop, the statement timeout, and the client going away.
+// work_watch.h - what may cut short a session's database work: the
+// server's stop, the statement timeout, and the client going away.
 //
 // SQLite calls a progress handler every thousand or so virtual machine
-// steps; the watch answers there whether to interrupt. The clock is read on
-// every call; the socket is looked at every few tens of milliseconds, so a
-// statement that ends quickly costs no system call.
+// steps; the watch answers there whether to interrupt. The PostgreSQL
+// backend asks it each time its wait for the server's answer wakes (at
+// least every 50 ms). The clock is read on every call; the socket is
+// looked at every few tens of milliseconds, so a statement that ends
+// quickly costs no system call.
 #ifndef KELSERVER_WORK_WATCH_H
 #define KELSERVER_WORK_WATCH_H
 
@@ -30,6 +32,11 @@ struct WorkWatch {
 // Makes watch decide the interruptions of db's work, through SQLite's
 // progress handler and busy handler. The watch must outlive db.
 void installWorkWatch(sqlite3 *db, WorkWatch *watch);
+
+// Decides whether the current work must stop, and records why: true at
+// the server's stop, and during work past the deadline or once the client
+// has gone.
+bool mustInterrupt(WorkWatch &watch);
 
 // Starts the clock for one request's work, and forgets an earlier
 // interruption.
