@@ -81,23 +81,27 @@ std::vector<std::string> columnTexts(const KelApi &api, KelDBC_Handle connection
 }
 
 void loginAcceptedAndRefused(const KelApi &api, const Target &target, Checks &checks) {
+  const std::int32_t create = target.mayCreate() ? 1 : 0;
   KelDBC_Handle accepted = connect(api, target, "logins");
   E2E_CHECK(checks, accepted != nullptr);
   E2E_CHECK(checks, api.Disconnect(accepted) == 1);
 
   const KelDBC_Handle wrong = api.Connect(target.server.c_str(), 0, "logins", "loopback",
-                                          target.user.c_str(), "not the password", 1);
+                                          target.user.c_str(), "not the password", create);
   E2E_CHECK(checks, wrong == nullptr);
   const Error refused = takeError(api);
+  checks.context = "wrong password: " + refused.sqlState + " " + refused.message;
   E2E_CHECK(checks, refused.sqlState == "28000");
   E2E_CHECK(checks, refused.native == 0);
 
   const KelDBC_Handle unknown = api.Connect(target.server.c_str(), 0, "logins", "loopback",
-                                            "nobody", target.password.c_str(), 1);
+                                            "nobody", target.password.c_str(), create);
   E2E_CHECK(checks, unknown == nullptr);
   const Error unknownUser = takeError(api);
+  checks.context = "unknown user: " + unknownUser.sqlState + " " + unknownUser.message;
   E2E_CHECK(checks, unknownUser.sqlState == "28000");
   E2E_CHECK(checks, unknownUser.message == refused.message);
+  checks.context.clear();
 
   E2E_CHECK(checks, connect(api, target, "no/such") == nullptr);
   E2E_CHECK(checks, takeError(api).sqlState == "08004");
@@ -113,8 +117,10 @@ void loginAcceptedAndRefused(const KelApi &api, const Target &target, Checks &ch
                                                target.user.c_str(), target.password.c_str(), 1);
     E2E_CHECK(checks, creating == nullptr);
     const Error refusedCreate = takeError(api);
+    checks.context = "create flag: " + refusedCreate.sqlState + " " + refusedCreate.message;
     E2E_CHECK(checks, refusedCreate.sqlState != "00000" && !refusedCreate.sqlState.empty());
     E2E_CHECK(checks, !refusedCreate.message.empty());
+    checks.context.clear();
     if (creating)
       api.Disconnect(creating);
   }
