@@ -415,7 +415,7 @@ void severalConnectionsAtOnce(const KelApi &api, const Target &target, Checks &c
   // PostgreSQL counts in BIGINT, which comes as a number in text.
   const std::int32_t countType = target.backend == Backend::Postgres ? 2 : 4;
   std::int32_t type = 0;
-  unsigned char count[64] = {};
+  unsigned char count[256] = {}; // a text value fills the whole buffer
   E2E_CHECK(checks, api.GetValue(writer, w, 1, 1, &type, count) == 1);
   E2E_CHECK(checks, type == countType && readBack(type, count) == "4");
   for (KelDBC_Handle connection : {writer, reader, other})

@@ -81,10 +81,17 @@ bool ensureLoginRole(const PostgresCluster &cluster, const std::string &role,
   const std::string create = "DO $$BEGIN CREATE ROLE " + sqlIdentifier(role) +
                              "; EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; "
                              "END$$";
-  return adminExec(cluster, "", create, error) &&
-         adminExec(cluster, "",
-                   "ALTER ROLE " + sqlIdentifier(role) + " LOGIN PASSWORD " + sqlLiteral(password),
-                   error);
+  // Two at once altering it: the loser sees "tuple concurrently updated",
+  // and tries again.
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    if (adminExec(cluster, "", create, error) &&
+        adminExec(cluster, "",
+                  "ALTER ROLE " + sqlIdentifier(role) + " LOGIN PASSWORD " + sqlLiteral(password),
+                  error))
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20 + 20 * attempt));
+  }
+  return false;
 }
 
 bool makeEmptyDatabase(const PostgresCluster &cluster, const std::string &database,
