@@ -96,9 +96,11 @@ class PostgresCluster:
         command = ["psql", self.values["PG_ADMIN_CONNINFO"], "-X", "-q", "-v", "ON_ERROR_STOP=1"]
         for name, value in variables.items():
             command += ["-v", f"{name}={value}"]
+        # psql is not ours to run under the sanitizer's runtime.
+        env = {k: v for k, v in os.environ.items() if k not in ("LD_PRELOAD", "ASAN_OPTIONS")}
+        env["PGOPTIONS"] = "-c client_min_messages=warning"
         subprocess.run(command, input=script, text=True, check=True, timeout=60,
-                       stdout=subprocess.DEVNULL,
-                       env=dict(os.environ, PGOPTIONS="-c client_min_messages=warning"))
+                       stdout=subprocess.DEVNULL, env=env)
 
     def set_role(self, role, password):
         # Runs that share the cluster may make the same role at once.
