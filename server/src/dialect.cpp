@@ -169,7 +169,17 @@ bool replaceCatalogs(Work &work, std::string_view databaseName, const DialectRul
   return true;
 }
 
-void replaceWords(Work &work, bool readsCatalog) {
+// A catalog column's name where the backend would fold it: not a function
+// called so, nor DOUBLE PRECISION.
+bool isFoldedCatalogColumn(const Work &work, std::size_t s, const DialectRules &rules) {
+  if (!rules.isCatalogColumn || !rules.isCatalogColumn(work.at(s).text))
+    return false;
+  if (s + 1 < work.significant.size() && work.at(s + 1).text == "(")
+    return false;
+  return s == 0 || !isWord(work.at(s - 1), "DOUBLE");
+}
+
+void replaceWords(Work &work, bool readsCatalog, const DialectRules &rules) {
   const std::size_t n = work.significant.size();
   for (std::size_t s = 0; s < n; ++s) {
     const Token &token = work.at(s);
@@ -177,6 +187,10 @@ void replaceWords(Work &work, bool readsCatalog) {
       continue;
     if (readsCatalog && isWord(token, "TABLE")) {
       work.output[work.significant[s]] = "\"TABLE\"";
+      continue;
+    }
+    if (readsCatalog && isFoldedCatalogColumn(work, s, rules)) {
+      work.output[work.significant[s]] = "\"" + upperCase(token.text) + "\"";
       continue;
     }
     if (s == 0 || s + 1 == n || !endsOperand(work.at(s - 1), readsCatalog) ||
@@ -224,7 +238,7 @@ bool translate(std::string_view text, std::string_view databaseName, const Diale
   takeFormatClauses(work, out);
   if (!replaceCatalogs(work, databaseName, rules, out, failure))
     return false;
-  replaceWords(work, out->readsCatalog);
+  replaceWords(work, out->readsCatalog, rules);
   if (rules.flavor == SqlFlavor::Postgres)
     numberPlaceholders(work);
   for (const std::string &piece : work.output)

@@ -8,7 +8,9 @@
 //                              word stands between two operands;
 //   db.$TAB, db.$REC,          the catalogs of the connected database
 //   db.$ODBCCOL, db.$ODBCVAR   (see catalog.h); inside a command that reads
-//                              a catalog, the word TABLE names its column.
+//                              a catalog, the word TABLE names its column
+//                              (and on PostgreSQL every catalog column's
+//                              name is quoted in upper case).
 // Everything else passes through unchanged, but for PostgreSQL, whose
 // placeholders are $1..$n: there each ? becomes the next $n, and ?NNN
 // becomes $NNN.
@@ -37,6 +39,10 @@ struct DialectRules {
   // The catalog subquery for a name and the database name, empty when the
   // name is unknown (catalogQuery of catalog.h for SQLite).
   std::function<std::string(std::string_view, std::string_view)> catalogQuery;
+  // For a backend that folds unquoted names to lower case: whether a word
+  // names a catalog column, which a command reading a catalog then quotes
+  // in upper case (not before "(" nor after DOUBLE). Null: none quoted.
+  std::function<bool(std::string_view)> isCatalogColumn;
 };
 
 // Translates text for a connection to databaseName. False, with failure

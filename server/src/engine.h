@@ -90,6 +90,12 @@ public:
   // the database known to the client as databaseName; empty when unknown.
   virtual std::string catalogQuery(std::string_view name, std::string_view databaseName) = 0;
 
+  // Whether the backend folds unquoted names to lower case, so that a
+  // command reading a catalog must quote the catalog's column names; and
+  // whether word is one of those names.
+  virtual bool foldsNames() const { return false; }
+  virtual bool isCatalogColumn(std::string_view) const { return false; }
+
   // Prepares sql, one statement already translated from the dialect. Null
   // with failure on an SQL error, an empty text or more than one statement.
   virtual std::unique_ptr<Query> prepare(const std::string &sql, Failure *failure) = 0;

@@ -1,6 +1,7 @@
 // postgres_engine.cpp - prepared statements, cursors and logins over libpq.
 #include "postgres_engine.h"
 
+#include "postgres_catalog.h"
 #include "postgres_login.h"
 #include "postgres_types.h"
 #include "postgres_values.h"
@@ -20,10 +21,11 @@ namespace {
 
 // Bytes a batch of fetched rows aims at, and its bounds in rows.
 constexpr std::size_t kBatchBytes = 256 * 1024;
-constexpr int kFirstBatchRows = 64;
 constexpr int kMaxBatchRows = 1000;
 // Bytes of rows one session holds from statements read without a cursor.
 constexpr std::size_t kMaxHeldBytes = 16u << 20;
+// Server-side cleanups queued at most.
+constexpr std::size_t kMaxForgotten = 1000;
 // What one held value costs beyond its characters.
 constexpr std::size_t kHeldValueOverhead = sizeof(std::string) + 1;
 
@@ -36,11 +38,8 @@ enum class Mode {
   Plain,  // no rows: a command
   Cursor, // through a WITH HOLD cursor, batch by batch
   Held,   // all rows held, within kMaxHeldBytes (RETURNING, SHOW, EXPLAIN)
+  Called, // the one row of a procedure's results, held as it comes
 };
-
-bool isWordToken(const Token &token, std::string_view upperWord) {
-  return isWord(token, upperWord);
-}
 
 // The statement's significant tokens, up to its first semicolon.
 struct Shape {
@@ -73,7 +72,7 @@ Shape shapeOf(const std::string &sql) {
 
 bool hasWord(const std::vector<Token> &tokens, std::string_view upperWord) {
   for (const Token &token : tokens)
-    if (isWordToken(token, upperWord))
+    if (isWord(token, upperWord))
       return true;
   return false;
 }
@@ -84,31 +83,94 @@ bool fitsCursor(const std::vector<Token> &tokens) {
   if (tokens.empty())
     return false;
   const Token &first = tokens[0];
-  const bool query = isWordToken(first, "SELECT") || isWordToken(first, "VALUES") ||
-                     isWordToken(first, "TABLE") || isWordToken(first, "WITH") ||
+  const bool query = isWord(first, "SELECT") || isWord(first, "VALUES") ||
+                     isWord(first, "TABLE") || isWord(first, "WITH") ||
                      first.text == "(";
   if (!query)
     return false;
   for (std::size_t i = 0; i + 1 < tokens.size(); ++i)
-    if (isWordToken(tokens[i], "FOR") &&
-        (isWordToken(tokens[i + 1], "UPDATE") || isWordToken(tokens[i + 1], "SHARE") ||
-         isWordToken(tokens[i + 1], "NO") || isWordToken(tokens[i + 1], "KEY")))
+    if (isWord(tokens[i], "FOR") &&
+        (isWord(tokens[i + 1], "UPDATE") || isWord(tokens[i + 1], "SHARE") ||
+         isWord(tokens[i + 1], "NO") || isWord(tokens[i + 1], "KEY")))
       return false;
-  return !(isWordToken(first, "WITH") &&
+  return !(isWord(first, "WITH") &&
            (hasWord(tokens, "INSERT") || hasWord(tokens, "UPDATE") ||
             hasWord(tokens, "DELETE") || hasWord(tokens, "MERGE")));
 }
 
 std::string quoteName(const std::string &name) { return "\"" + name + "\""; }
 
+constexpr unsigned kXmlType = 142;
+
+// The expression that reads column q.cN of type typeOid with modifier
+// typmod within what a value reply carries: long texts cut to one
+// character more than a reply holds, so the cut is still seen, byte
+// strings to one byte more than their hexadecimal form fits. Empty when
+// the column needs no cut.
+std::string cutColumn(const std::string &column, Oid typeOid, int typmod) {
+  switch (typeOid) {
+  case pgtype::kBytea:
+    return "substring(" + column + " FROM 1 FOR " + std::to_string(kMaxValueText / 2 + 1) + ")";
+  case pgtype::kVarchar:
+  case pgtype::kBpchar:
+    // Declared lengths within a reply need no cut (and char(n) keeps its
+    // padding only uncut).
+    if (typmod >= 4 && typmod - 4 <= static_cast<int>(kMaxValueText))
+      return "";
+    [[fallthrough]];
+  case pgtype::kText:
+  case pgtype::kJson:
+  case pgtype::kJsonb:
+  case kXmlType:
+    return "left(" + column + "::pg_catalog.text, " + std::to_string(kMaxValueText + 1) + ")";
+  default:
+    return "";
+  }
+}
+
+// The query a cursor reads for the statement text: the statement itself,
+// or, when a column can hold long values, the statement with those
+// columns cut (see cutColumn), so that one row stays small and a batch of
+// rows within its bound. The result's types and names are the prepared
+// statement's; only the values are cut.
+std::string cursorQuery(const std::string &text, const PGresult *description) {
+  const int fields = PQnfields(description);
+  std::string select, names;
+  bool cut = false;
+  for (int f = 0; f < fields; ++f) {
+    const std::string column = "kel_q.c" + std::to_string(f + 1);
+    const std::string expression =
+        cutColumn(column, PQftype(description, f), PQfmod(description, f));
+    cut = cut || !expression.empty();
+    select += (f ? ", " : "") + (expression.empty() ? column : expression);
+    names += (f ? ", c" : "c") + std::to_string(f + 1);
+  }
+  if (!cut)
+    return text;
+  return "SELECT " + select + " FROM (" + text + "\n) AS kel_q (" + names + ")";
+}
+
+// Rows of a first batch: as many as fit its bound when every value takes
+// its largest size (a cut text up to four bytes a character).
+int firstBatchRows(const PGresult *description) {
+  std::size_t row = 0;
+  for (int f = 0; f < PQnfields(description); ++f) {
+    const int size = PQfsize(description, f);
+    row += size > 0 ? static_cast<std::size_t>(size) : 4 * (kMaxValueText + 1);
+  }
+  return static_cast<int>(std::clamp<std::size_t>(kBatchBytes / std::max<std::size_t>(row, 1), 1,
+                                                  static_cast<std::size_t>(kMaxBatchRows)));
+}
+
 class PostgresConnection;
 
 class PostgresQuery : public Query {
 public:
-  PostgresQuery(PostgresConnection &owner, std::string name, std::string sql, Mode mode,
-                std::vector<Oid> parameterTypes, std::vector<ColumnInfo> columns)
-      : owner_(owner), name_(std::move(name)), sql_(std::move(sql)), mode_(mode),
-        parameterTypes_(std::move(parameterTypes)), columns_(std::move(columns)) {}
+  PostgresQuery(PostgresConnection &owner, std::string name, std::string cursorSql, Mode mode,
+                int firstBatch, std::vector<Oid> parameterTypes, std::vector<ColumnInfo> columns)
+      : owner_(owner), name_(std::move(name)), cursorSql_(std::move(cursorSql)), mode_(mode),
+        firstBatch_(firstBatch), parameterTypes_(std::move(parameterTypes)),
+        columns_(std::move(columns)) {}
   ~PostgresQuery() override;
 
   std::size_t parameterCount() const override { return parameterTypes_.size(); }
@@ -127,15 +189,16 @@ private:
 
   PostgresConnection &owner_;
   const std::string name_; // of the prepared statement
-  const std::string sql_;
+  const std::string cursorSql_; // what a cursor reads
   Mode mode_;
+  const int firstBatch_; // rows
   const std::vector<Oid> parameterTypes_;
   const std::vector<ColumnInfo> columns_;
 
   std::string cursor_; // the open cursor's name, empty when none
   PgResult batch_;
   int row_ = 0;        // in the batch or among the held rows
-  int batchRows_ = kFirstBatchRows;
+  int batchRows_ = 1;
   bool lastBatch_ = false;
 
   std::vector<std::string> held_; // row by row, column by column
@@ -155,7 +218,14 @@ public:
 
   SqlFlavor flavor() const override { return SqlFlavor::Postgres; }
 
-  std::string catalogQuery(std::string_view, std::string_view) override { return ""; }
+  std::string catalogQuery(std::string_view name, std::string_view databaseName) override {
+    return postgresCatalogQuery(name, databaseName);
+  }
+
+  bool foldsNames() const override { return true; }
+  bool isCatalogColumn(std::string_view word) const override {
+    return isPostgresCatalogColumn(word);
+  }
 
   std::unique_ptr<Query> prepare(const std::string &sql, Failure *failure) override;
 
@@ -165,8 +235,14 @@ public:
   std::string nextName(const char *prefix) { return prefix + std::to_string(++names_); }
 
   // Queues command (a CLOSE or DEALLOCATE) for when no transaction is open:
-  // inside one, its failure would abort the client's transaction.
-  void forget(std::string command) { forgotten_.push_back(std::move(command)); }
+  // inside one, its failure would abort the client's transaction. A client
+  // that never leaves its transaction leaves the oldest ones to the end of
+  // the session, which frees everything.
+  void forget(std::string command) {
+    if (forgotten_.size() >= kMaxForgotten)
+      forgotten_.pop_front();
+    forgotten_.push_back(std::move(command));
+  }
 
   // Runs a command that send starts (a PQsend... call, true when sent).
   // True with its last result when it succeeds; false with failure.
@@ -190,6 +266,15 @@ public:
   // A plain command of the server's own, its result thrown away.
   bool simple(const char *sql, Failure *failure) {
     return command([sql](PGconn *c) { return PQsendQuery(c, sql) == 1; }, nullptr, failure);
+  }
+
+  // The same for putting things back after a failure, which may have been
+  // an interruption: not watched, so not cancelled again.
+  void undo(const char *sql) {
+    if (PQstatus(conn_) != CONNECTION_OK || PQsendQuery(conn_, sql) != 1)
+      return;
+    bool cancelled = false;
+    lastResult(conn_, nullptr, &cancelled);
   }
 
   WorkWatch *watch() { return watch_; }
@@ -267,6 +352,7 @@ bool PostgresQuery::execute(const std::vector<std::string> &texts, Execution *do
       close();
     return true;
   case Mode::Held:
+  case Mode::Called:
     if (!runHeld(values, failure))
       return false;
     done->yieldsRows = true;
@@ -280,7 +366,7 @@ bool PostgresQuery::execute(const std::vector<std::string> &texts, Execution *do
 bool PostgresQuery::declare(const std::vector<const char *> &values, Failure *failure) {
   const std::string cursor = owner_.nextName("kel_c");
   const std::string sql =
-      "DECLARE " + quoteName(cursor) + " NO SCROLL CURSOR WITH HOLD FOR " + sql_;
+      "DECLARE " + quoteName(cursor) + " NO SCROLL CURSOR WITH HOLD FOR " + cursorSql_;
   const int count = static_cast<int>(values.size());
   if (!owner_.command(
           [&](PGconn *c) {
@@ -290,7 +376,7 @@ bool PostgresQuery::declare(const std::vector<const char *> &values, Failure *fa
           nullptr, failure))
     return false;
   cursor_ = cursor;
-  batchRows_ = kFirstBatchRows;
+  batchRows_ = firstBatch_;
   lastBatch_ = false;
   return true;
 }
@@ -323,8 +409,11 @@ bool PostgresQuery::fetch(Failure *failure) {
 
 bool PostgresQuery::runHeld(const std::vector<const char *> &values, Failure *failure) {
   PGconn *conn = owner_.conn();
-  const bool own = PQtransactionStatus(conn) == PQTRANS_IDLE;
-  if (!owner_.simple(own ? "BEGIN" : "SAVEPOINT kel_held", failure))
+  // A procedure may end transactions itself, so it runs as it is; it
+  // yields one row.
+  const bool wrapped = mode_ == Mode::Held;
+  const bool own = wrapped && PQtransactionStatus(conn) == PQTRANS_IDLE;
+  if (wrapped && !owner_.simple(own ? "BEGIN" : "SAVEPOINT kel_held", failure))
     return false;
   if (PQsendQueryPrepared(conn, name_.c_str(), static_cast<int>(values.size()), values.data(),
                           nullptr, nullptr, 0) != 1) {
@@ -364,25 +453,26 @@ bool PostgresQuery::runHeld(const std::vector<const char *> &values, Failure *fa
   }
   if (overflow) {
     dropHeld();
-    Failure ignored;
-    owner_.simple(own ? "ROLLBACK" : "ROLLBACK TO SAVEPOINT kel_held", &ignored);
-    if (!own)
-      owner_.simple("RELEASE SAVEPOINT kel_held", &ignored);
+    if (wrapped)
+      owner_.undo(own ? "ROLLBACK" : "ROLLBACK TO SAVEPOINT kel_held");
+    if (wrapped && !own)
+      owner_.undo("RELEASE SAVEPOINT kel_held");
     *failure = failureOf(kHeldTooLarge);
     return false;
   }
   if (error || PQstatus(conn) == CONNECTION_BAD) {
     *failure = postgresFailure(conn, error.get(), cancelled);
     dropHeld();
-    Failure ignored;
     // Inside the client's transaction an error leaves it aborted, as
     // PostgreSQL does; a transaction of our own is ended.
-    if (own && PQstatus(conn) != CONNECTION_BAD)
-      owner_.simple("ROLLBACK", &ignored);
+    if (own)
+      owner_.undo("ROLLBACK");
     return false;
   }
-  if (!owner_.simple(own ? "COMMIT" : "RELEASE SAVEPOINT kel_held", failure)) {
+  if (wrapped && !owner_.simple(own ? "COMMIT" : "RELEASE SAVEPOINT kel_held", failure)) {
     dropHeld();
+    if (own)
+      owner_.undo("ROLLBACK");
     return false;
   }
   return true;
@@ -400,7 +490,7 @@ void PostgresQuery::dropHeld() {
 }
 
 Step PostgresQuery::next(Failure *failure) {
-  if (mode_ == Mode::Held) {
+  if (mode_ == Mode::Held || mode_ == Mode::Called) {
     if (++row_ < heldRows_)
       return Step::Row;
     close();
@@ -427,7 +517,7 @@ Step PostgresQuery::next(Failure *failure) {
 
 Cell PostgresQuery::cell(std::size_t column) {
   const ColumnType &type = columns_[column].type;
-  if (mode_ == Mode::Held) {
+  if (mode_ == Mode::Held || mode_ == Mode::Called) {
     const std::size_t at = static_cast<std::size_t>(row_) * columns_.size() + column;
     if (at >= held_.size() || heldNull_[at])
       return Cell{};
@@ -504,7 +594,7 @@ std::unique_ptr<Query> PostgresConnection::prepare(const std::string &sql, Failu
     *failure = failureOf(errors::kEmptyCommand);
     return nullptr;
   }
-  if (isWordToken(shape.tokens[0], "COPY")) {
+  if (isWord(shape.tokens[0], "COPY")) {
     *failure = Failure{"37000", 0, "COPY from or to the client is not available"};
     return nullptr;
   }
@@ -537,9 +627,13 @@ std::unique_ptr<Query> PostgresConnection::prepare(const std::string &sql, Failu
     columns.push_back(std::move(info));
   }
   describeTables(description.get(), &columns);
-  const Mode mode = fields == 0 ? Mode::Plain : fitsCursor(shape.tokens) ? Mode::Cursor : Mode::Held;
-  return std::make_unique<PostgresQuery>(*this, name, text, mode, std::move(parameterTypes),
-                                         std::move(columns));
+  const Mode mode = fields == 0                     ? Mode::Plain
+                    : fitsCursor(shape.tokens)        ? Mode::Cursor
+                    : isWord(shape.tokens[0], "CALL") ? Mode::Called
+                                                      : Mode::Held;
+  return std::make_unique<PostgresQuery>(
+      *this, name, mode == Mode::Cursor ? cursorQuery(text, description.get()) : text, mode,
+      firstBatchRows(description.get()), std::move(parameterTypes), std::move(columns));
 }
 
 class PostgresEngine : public Engine {

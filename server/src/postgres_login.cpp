@@ -2,6 +2,7 @@
 #include "postgres_login.h"
 
 #include "log.h"
+#include "postgres_wait.h"
 
 #include <algorithm>
 #include <string_view>
@@ -83,9 +84,10 @@ PGconn *connectAsClient(const std::string &conninfo, const LoginFields &fields,
     PQfinish(conn);
     return nullptr;
   }
-  PGresult *setup = PQexec(conn, kSessionSetup);
-  const bool ready = PQresultStatus(setup) == PGRES_COMMAND_OK;
-  PQclear(setup);
+  // Unwatched, so bounded by the wait's own time for a silent server.
+  bool cancelled = false;
+  const bool ready = PQsendQuery(conn, kSessionSetup) == 1 &&
+                     succeeded(lastResult(conn, nullptr, &cancelled).get());
   if (!ready) {
     *failure = failureOf(errors::kCannotOpenDatabase, PQerrorMessage(conn));
     PQfinish(conn);

@@ -27,7 +27,7 @@ constexpr Mapping kMappings[] = {
     {pgtype::kInt2, TypeKind::SmallInt, Sizing::Fixed, 0},
     {pgtype::kInt4, TypeKind::Integer, Sizing::Fixed, 0},
     {pgtype::kInt8, TypeKind::BigInt, Sizing::Fixed, 0},
-    {pgtype::kOid, TypeKind::BigInt, Sizing::Fixed, 0}, // unsigned 32 bits
+    {pgtype::kOid, TypeKind::BigInt, Sizing::Fixed, 0}, // unsigned: beyond INTEGER
     {pgtype::kNumeric, TypeKind::Numeric, Sizing::Numeric, 0},
     {pgtype::kFloat4, TypeKind::Real, Sizing::Fixed, 0},
     {pgtype::kFloat8, TypeKind::Double, Sizing::Fixed, 0},
@@ -50,11 +50,11 @@ constexpr Mapping kMappings[] = {
 // Every other type: its text.
 constexpr Mapping kOtherType = {0, TypeKind::VarChar, Sizing::Fixed, 0};
 
-constexpr int kHeader = 4;            // what PostgreSQL adds to a length modifier
-constexpr int kMaxText = 255;         // characters of one value reply
+constexpr int kHeader = 4;               // what PostgreSQL adds to a length modifier
+constexpr int kMaxText = 255;            // characters of one value reply
 constexpr int kMaxDescribedDigits = 127; // the most a column description says
-constexpr int kDefaultFraction = 6;   // a timestamp's digits without a modifier
-constexpr int kZoneText = 6;          // "+HH:MM"
+constexpr int kDefaultFraction = 6;      // a timestamp's digits without a modifier
+constexpr int kZoneText = 6;             // "+HH:MM"
 
 const Mapping &mappingOf(unsigned oid) {
   for (const Mapping &mapping : kMappings)
@@ -117,7 +117,8 @@ std::string numericPrecisionSql(const std::string &m) {
 }
 
 std::string numericScaleSql(const std::string &m) {
-  const std::string s = "(((" + m + " - " + std::to_string(kHeader) + ") & 2047) # 1024) - 1024)";
+  const std::string bits = "(" + m + " - " + std::to_string(kHeader) + ")";
+  const std::string s = "(((" + bits + " & 2047) # 1024) - 1024)";
   return "CASE WHEN " + m + " < " + std::to_string(kHeader) + " OR " + s + " < 0 THEN 0 ELSE " +
          s + " END";
 }

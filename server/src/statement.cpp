@@ -54,6 +54,10 @@ bool prepareStatement(Connection &connection, std::string_view databaseName,
   rules.catalogQuery = [&connection](std::string_view name, std::string_view database) {
     return connection.catalogQuery(name, database);
   };
+  if (connection.foldsNames())
+    rules.isCatalogColumn = [&connection](std::string_view word) {
+      return connection.isCatalogColumn(word);
+    };
   if (!translate(text, databaseName, rules, &statement.translation, failure))
     return false;
   statement.prepared = connection.prepare(statement.translation.sql, failure);

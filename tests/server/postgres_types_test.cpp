@@ -70,11 +70,5 @@ TEST(PostgresTypes, OidsAndModifiersMapOntoAcceptedCodes) {
   }
 }
 
-TEST(PostgresTypes, FieldSqlCoversTheCatalogFieldsOnly) {
-  for (const char *field : {"DATA_TYPE", "TYPE_NAME", "PRECISION", "LENGTH", "SCALE", "RADIX"})
-    EXPECT_EQ(postgresTypeFieldSql(field, "t", "m").rfind("(CASE WHEN t IN (", 0), 0u) << field;
-  EXPECT_EQ(postgresTypeFieldSql("NULLABLE", "t", "m"), "");
-}
-
 } // namespace
 } // namespace kelserver
