@@ -118,7 +118,7 @@ void loginAcceptedAndRefused(const KelApi &api, const Target &target, Checks &ch
     E2E_CHECK(checks, creating == nullptr);
     const Error refusedCreate = takeError(api);
     checks.context = "create flag: " + refusedCreate.sqlState + " " + refusedCreate.message;
-    E2E_CHECK(checks, refusedCreate.sqlState != "00000" && !refusedCreate.sqlState.empty());
+    E2E_CHECK(checks, refusedCreate.sqlState == "08004");
     E2E_CHECK(checks, !refusedCreate.message.empty());
     checks.context.clear();
     if (creating)
@@ -163,7 +163,8 @@ const TypeTable &typeTable(Backend backend) {
       "SELECT * FROM every ORDER BY rowid"};
   // PostgreSQL has no TINYINT; its FLOAT is double precision and DECIMAL
   // is NUMERIC under another name, so they read back as such. Types of its
-  // own come as the text the library accepts.
+  // own come as the text the library accepts, a timestamp with time zone
+  // in UTC.
   static const TypeTable postgres = {
       {
           {"i", "INTEGER", "-123456", 4, 4, "-123456"},
@@ -175,6 +176,7 @@ const TypeTable &typeTable(Backend backend) {
           {"dt", "DATE", "2024-02-29", 9, 9, "2024-2-29"},
           {"tm", "TIME", "13:45:07", 10, 10, "13:45:7"},
           {"ts", "TIMESTAMP", "2024-02-29 13:45:07", 12, 12, "2024-02-29 13:45:07"},
+          {"tz", "TIMESTAMPTZ", "2024-02-29 13:45:07+02", 12, 12, "2024-02-29 11:45:07+00"},
           {"b", "BOOLEAN", "1", -7, -6, "1"},
           {"c", "CHAR(4)", "abcd", 1, 1, "abcd"},
           {"v", "VARCHAR(40)", "hello, world", 12, 12, "hello, world"},
