@@ -12,6 +12,7 @@
 
 #include "column_type.h"
 #include "failure.h"
+#include "memory_budget.h"
 #include "request.h"
 #include "tokenizer.h"
 #include "user_store.h"
@@ -120,9 +121,12 @@ public:
                                 LoginTicket *ticket, Failure *failure) = 0;
 
   // Opens the session's connection after an accepted check, its work
-  // watched by watch (which outlives the connection). Null with 08004.
+  // watched by watch, what it holds charged to budget where the backend
+  // does not charge it itself (both outlive the connection). Null with
+  // 08004.
   virtual std::unique_ptr<Connection> open(const LoginFields &fields, LoginTicket &ticket,
-                                           WorkWatch *watch, Failure *failure) = 0;
+                                           WorkWatch *watch, MemoryBudget *budget,
+                                           Failure *failure) = 0;
 };
 
 } // namespace kelserver

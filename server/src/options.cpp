@@ -73,8 +73,9 @@ options:
   --statement-timeout SECONDS
                             database work one request may take (default 60;
                             0: no limit)
-  --max-session-memory MB   memory one session may hold: SQLite's and the
-                            texts it keeps bound (default 64)
+  --max-session-memory MB   memory one session may hold: SQLite's (with
+                            --postgres: the rows it holds) and the texts it
+                            keeps bound (default 64)
   --max-value-size BYTES    size of one text or blob, and of one row
                             (default 1000000)
   --max-hashing N           password checks running at once; each takes

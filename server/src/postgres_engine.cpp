@@ -22,22 +22,20 @@ namespace {
 // Bytes a batch of fetched rows aims at, and its bounds in rows.
 constexpr std::size_t kBatchBytes = 256 * 1024;
 constexpr int kMaxBatchRows = 1000;
-// Bytes of rows one session holds from statements read without a cursor.
-constexpr std::size_t kMaxHeldBytes = 16u << 20;
 // Server-side cleanups queued at most.
 constexpr std::size_t kMaxForgotten = 1000;
 // What one held value costs beyond its characters.
 constexpr std::size_t kHeldValueOverhead = sizeof(std::string) + 1;
 
 constexpr ErrorText kHeldTooLarge{
-    "S1001", "Session memory limit exceeded: the statement's rows are held in memory without a "
-             "cursor and passed the bound; the statement was undone"};
+    "S1001", "Session memory limit exceeded: the statement's rows, held without a cursor, "
+             "passed it; the statement was undone"};
 
 // How a statement's rows are read.
 enum class Mode {
   Plain,  // no rows: a command
   Cursor, // through a WITH HOLD cursor, batch by batch
-  Held,   // all rows held, within kMaxHeldBytes (RETURNING, SHOW, EXPLAIN)
+  Held,   // all rows held, within the session's memory (RETURNING, SHOW, EXPLAIN)
   Called, // the one row of a procedure's results, held as it comes
 };
 
@@ -186,6 +184,7 @@ private:
   bool fetch(Failure *failure);
   bool runHeld(const std::vector<const char *> &values, Failure *failure);
   void dropHeld();
+  void dropBatch();
 
   PostgresConnection &owner_;
   const std::string name_; // of the prepared statement
@@ -197,6 +196,7 @@ private:
 
   std::string cursor_; // the open cursor's name, empty when none
   PgResult batch_;
+  std::size_t batchBytes_ = 0; // charged for batch_
   int row_ = 0;        // in the batch or among the held rows
   int batchRows_ = 1;
   bool lastBatch_ = false;
@@ -214,7 +214,10 @@ public:
   explicit PostgresConnection(PGconn *conn) : conn_(conn) {}
   ~PostgresConnection() override { PQfinish(conn_); }
 
-  void watchWith(WorkWatch *watch) { watch_ = watch; }
+  void watchWith(WorkWatch *watch, MemoryBudget *budget) {
+    watch_ = watch;
+    budget_ = budget;
+  }
 
   SqlFlavor flavor() const override { return SqlFlavor::Postgres; }
 
@@ -271,31 +274,43 @@ public:
   // The same for putting things back after a failure, which may have been
   // an interruption: not watched, so not cancelled again.
   void undo(const char *sql) {
-    if (PQstatus(conn_) != CONNECTION_OK || PQsendQuery(conn_, sql) != 1)
-      return;
-    bool cancelled = false;
-    lastResult(conn_, nullptr, &cancelled);
+    if (PQstatus(conn_) == CONNECTION_OK)
+      sendUnwatched(sql);
   }
 
   WorkWatch *watch() { return watch_; }
 
-  // Rows held by this connection's statements, in bytes.
-  std::size_t held = 0;
+  // Charges bytes that a statement holds to the session's memory; false
+  // when they do not fit.
+  bool charge(std::size_t bytes) { return !budget_ || kelserver::charge(*budget_, bytes); }
+  void release(std::size_t bytes) {
+    if (budget_)
+      kelserver::release(*budget_, bytes);
+  }
 
 private:
   // Sends the queued commands while no transaction is open; unwatched, so
-  // an interrupted request does not cut them short.
+  // an interrupted request does not cut them short. They go in one round
+  // trip; when one fails (its cursor went with a rolled-back transaction),
+  // the others are sent again one by one.
   void tidy() {
     if (forgotten_.empty() || PQtransactionStatus(conn_) != PQTRANS_IDLE)
       return;
-    while (!forgotten_.empty()) {
-      const std::string next = std::move(forgotten_.front());
-      forgotten_.pop_front();
-      if (PQsendQuery(conn_, next.c_str()) != 1)
-        break;
-      bool cancelled = false;
-      lastResult(conn_, nullptr, &cancelled);
-    }
+    std::string all;
+    for (const std::string &command : forgotten_)
+      all += command + ";";
+    if (!sendUnwatched(all.c_str()) && forgotten_.size() > 1)
+      for (const std::string &command : forgotten_)
+        sendUnwatched(command.c_str());
+    forgotten_.clear();
+  }
+
+  // True when sql ran without an error.
+  bool sendUnwatched(const char *sql) {
+    if (PQsendQuery(conn_, sql) != 1)
+      return false;
+    bool cancelled = false;
+    return succeeded(lastResult(conn_, nullptr, &cancelled).get());
   }
 
   // Column tables and NOT NULL from the catalogs, where a column is one of
@@ -304,6 +319,7 @@ private:
 
   PGconn *conn_;
   WorkWatch *watch_ = nullptr;
+  MemoryBudget *budget_ = nullptr;
   std::uint64_t names_ = 0;
   std::deque<std::string> forgotten_;
 };
@@ -381,8 +397,14 @@ bool PostgresQuery::declare(const std::vector<const char *> &values, Failure *fa
   return true;
 }
 
-bool PostgresQuery::fetch(Failure *failure) {
+void PostgresQuery::dropBatch() {
   batch_.reset();
+  owner_.release(batchBytes_);
+  batchBytes_ = 0;
+}
+
+bool PostgresQuery::fetch(Failure *failure) {
+  dropBatch();
   row_ = 0;
   const std::string sql =
       "FETCH FORWARD " + std::to_string(batchRows_) + " FROM " + quoteName(cursor_);
@@ -403,6 +425,11 @@ bool PostgresQuery::fetch(Failure *failure) {
     batchRows_ = static_cast<int>(
         std::clamp<std::size_t>(kBatchBytes / perRow, 1, static_cast<std::size_t>(kMaxBatchRows)));
   }
+  if (!owner_.charge(PQresultMemorySize(result.get()))) {
+    *failure = failureOf(errors::kSessionMemory);
+    return false;
+  }
+  batchBytes_ = PQresultMemorySize(result.get());
   batch_ = std::move(result);
   return true;
 }
@@ -437,14 +464,15 @@ bool PostgresQuery::runHeld(const std::vector<const char *> &values, Failure *fa
                            static_cast<std::size_t>(PQgetlength(result.get(), 0, column)));
         heldNull_.push_back(isNull);
         const std::size_t cost = held_.back().size() + kHeldValueOverhead;
+        if (!owner_.charge(cost)) {
+          overflow = true;
+          break;
+        }
         heldBytes_ += cost;
-        owner_.held += cost;
       }
       ++heldRows_;
-      if (owner_.held > kMaxHeldBytes) {
-        overflow = true;
+      if (overflow)
         cancelCommand(conn);
-      }
     } else if (!succeeded(result.get()) && !error) {
       error = std::move(result);
     }
@@ -479,7 +507,7 @@ bool PostgresQuery::runHeld(const std::vector<const char *> &values, Failure *fa
 }
 
 void PostgresQuery::dropHeld() {
-  owner_.held -= std::min(owner_.held, heldBytes_);
+  owner_.release(heldBytes_);
   held_.clear();
   held_.shrink_to_fit();
   heldNull_.clear();
@@ -539,7 +567,7 @@ void PostgresQuery::close() {
     owner_.forget("CLOSE " + quoteName(cursor_));
     cursor_.clear();
   }
-  batch_.reset();
+  dropBatch();
   row_ = 0;
   dropHeld();
 }
@@ -653,12 +681,12 @@ public:
   }
 
   std::unique_ptr<Connection> open(const LoginFields &, LoginTicket &ticket, WorkWatch *watch,
-                                   Failure *failure) override {
+                                   MemoryBudget *budget, Failure *failure) override {
     if (!ticket.connection) {
       *failure = failureOf(errors::kCannotOpenDatabase);
       return nullptr;
     }
-    static_cast<PostgresConnection *>(ticket.connection.get())->watchWith(watch);
+    static_cast<PostgresConnection *>(ticket.connection.get())->watchWith(watch, budget);
     return std::move(ticket.connection);
   }
 

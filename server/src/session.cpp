@@ -110,7 +110,7 @@ bool logIn(ClientSession &session, const LoginFields &fields, Failure *refusal) 
   }
   if (!accepted)
     return false;
-  session.connection = engine.open(fields, ticket, &session.watch, refusal);
+  session.connection = engine.open(fields, ticket, &session.watch, &session.budget, refusal);
   return session.connection != nullptr;
 }
 

@@ -176,8 +176,9 @@ public:
     return kelserver::checkCredentials(dataDir_, fields, &ticket->access, failure);
   }
 
+  // SQLite's allocations are charged through the allocator (memory_budget.h).
   std::unique_ptr<Connection> open(const LoginFields &fields, LoginTicket &ticket,
-                                   WorkWatch *watch, Failure *failure) override {
+                                   WorkWatch *watch, MemoryBudget *, Failure *failure) override {
     sqlite3 *db = nullptr;
     if (!openDatabase(dataDir_, fields, ticket.access, limits_, watch, &db, failure))
       return nullptr;

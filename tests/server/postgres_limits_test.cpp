@@ -1,5 +1,5 @@
 // kelserver --postgres under its limits: a large result read with bounded
-// memory, rows held without a cursor beyond their bound, the statement
+// memory, rows held without a cursor beyond the session's memory, the statement
 // timeout and a vanished client cancelling PostgreSQL's work, and a
 // PostgreSQL session that ends under a client.
 #include "postgres_gateway.h"
@@ -143,7 +143,7 @@ TEST(PostgresLimits, LongValuesAreCutBeforeTheyReachTheServer) {
 }
 
 TEST(PostgresLimits, RowsHeldWithoutACursorAreBoundedAndTheirStatementUndone) {
-  Gateway gateway;
+  Gateway gateway({"--max-session-memory", "8"});
   REQUIRE_GATEWAY(gateway);
   ASSERT_TRUE(gateway.admin("CREATE TABLE wide (id integer, body text);"
                             "ALTER TABLE wide OWNER TO " + gateway.role()));
@@ -163,6 +163,34 @@ TEST(PostgresLimits, RowsHeldWithoutACursorAreBoundedAndTheirStatementUndone) {
       << error;
   EXPECT_EQ(rows.size(), 2u);
   EXPECT_EQ(gateway.adminValue("SELECT count(*) FROM wide"), "2");
+}
+
+TEST(PostgresLimits, OpenCursorsCountAgainstTheSessionMemory) {
+  Gateway gateway({"--max-session-memory", "8"});
+  REQUIRE_GATEWAY(gateway);
+  RawClient client;
+  ASSERT_TRUE(gateway.logIn(client));
+  std::vector<std::int32_t> ids;
+  std::string refused;
+  for (int i = 0; i < 250 && refused.empty(); ++i) {
+    const std::int32_t id = createStatement(client);
+    ASSERT_GT(id, 0);
+    ids.push_back(id);
+    const RawExchange exchange = client.call(
+        DBC_EXEC_DIRECT, textBody(id, "SELECT repeat('x', 200) FROM generate_series(1, 5000)"));
+    ASSERT_TRUE(exchange.complete);
+    if (!exchange.errors.empty())
+      refused = exchange.errors[0].sqlState() + " " + exchange.errors[0].text();
+  }
+  EXPECT_EQ(refused.substr(0, 5), "S1001") << refused;
+  // What the closed cursors held is given back.
+  for (std::int32_t id : ids)
+    client.call(DBC_DELETE_STM, numbersBody({id}));
+  std::vector<Row> rows;
+  std::string error;
+  EXPECT_TRUE(query(client, "SELECT repeat('x', 200) FROM generate_series(1, 5000)", {}, &rows,
+                    &error, 10))
+      << error;
 }
 
 TEST(PostgresLimits, TheStatementTimeoutCancelsPostgresWork) {
