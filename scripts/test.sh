@@ -7,6 +7,11 @@
 # packages, checks them with lintian and installs, uses and purges them in a
 # clean Debian 12 root (made once with debootstrap, kept in the build tree).
 #
+# The tests of kelserver in front of PostgreSQL bring their own throwaway
+# PostgreSQL 15 clusters (scripts/postgres-cluster.sh, as the user postgres
+# when run as root): each native and sanitizer ctest run starts one through
+# its "postgres" fixture, and each Wine script starts and stops one.
+#
 #   scripts/test.sh            everything
 #   KEL_BUILD_DIR=dir          where the builds go (default: build/)
 set -euo pipefail
@@ -78,9 +83,9 @@ trap 'wineserver -k 2>/dev/null || true' EXIT
 wineboot </dev/null >/dev/null 2>&1 || true
 for arch in i686 x86_64; do run_ctest "win-$arch"; done
 
-section "Windows builds against the native kelserver"
+section "Windows builds against the native kelserver (SQLite, then PostgreSQL)"
 "$root/tests/server/wine-end-to-end.sh" "$build" || failed=1
-section "Windows ODBC driver against the native kelserver"
+section "Windows ODBC driver against the native kelserver (SQLite, then PostgreSQL)"
 "$root/tests/odbc/wine-odbc.sh" "$build" || failed=1
 
 section "exported interface"

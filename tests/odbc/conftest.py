@@ -13,7 +13,8 @@ import kelserver_fixture as kel  # noqa: E402
 def server(tmp_path_factory):
     # Under pytest's own temporary directory, which pytest prunes: a run that
     # a sanitizer aborts never reaches the teardown that removes it.
-    s = kel.KelServer(str(tmp_path_factory.getbasetemp()))
+    s = kel.KelServer(str(tmp_path_factory.getbasetemp()),
+                      databases=(kel.DATABASE, kel.OTHER_DATABASE))
     yield s
     s.close()
 

@@ -4,6 +4,14 @@ driver, for the ODBC tests that drive kelodbc through real clients.
 The programs come from the environment, as CTest passes them:
   KELSERVER_PROGRAM   the kelserver to start
   KELODBC_DRIVER      the driver's shared library (libkelodbc.so)
+
+and, for the runs in front of PostgreSQL:
+  KEL_POSTGRES_STATE  the state file of the test run's cluster
+                      (scripts/postgres-cluster.sh); kelserver then serves
+                      it, and the users and databases are made there
+  KELODBC_TEST_USER, KELODBC_TEST_DATABASE
+                      the role and the database (default: tester, odbctest),
+                      so that runs sharing the cluster keep apart
 """
 import ctypes
 import os
@@ -15,10 +23,16 @@ import subprocess
 import tempfile
 import time
 
-USER = "tester"
+POSTGRES_STATE = os.environ.get("KEL_POSTGRES_STATE")
+BACKEND = "postgres" if POSTGRES_STATE else "sqlite"
+USER = os.environ.get("KELODBC_TEST_USER", "tester")
 PASSWORD = "odbc secret"
-DATABASE = "odbctest"
+DATABASE = os.environ.get("KELODBC_TEST_DATABASE", "odbctest")
+OTHER_DATABASE = DATABASE + "_other"  # a second database on the same server
 DSN = "kel_test"
+# The create flag: SQLite makes a missing database at the first login; in
+# front of PostgreSQL the operator makes databases and the server refuses it.
+CREATE = "1" if BACKEND == "sqlite" else "0"
 
 _PR_SET_PDEATHSIG = 1
 
@@ -64,19 +78,68 @@ def required_path(variable):
     return path
 
 
+class PostgresCluster:
+    """The test run's PostgreSQL cluster, read from its state file; roles
+    and databases are made with psql as its superuser."""
+
+    def __init__(self, state_path):
+        self.values = {}
+        with open(state_path, encoding="utf-8") as f:
+            for line in f:
+                name, _, value = line.strip().partition("=")
+                self.values[name] = value.strip("'")
+        self.conninfo = self.values["PG_CONNINFO"]
+
+    def psql(self, script, **variables):
+        """Runs script (statements one a line) as the superuser, with the
+        psql variables given (:'name' a literal, :"name" an identifier)."""
+        command = ["psql", self.values["PG_ADMIN_CONNINFO"], "-X", "-q", "-v", "ON_ERROR_STOP=1"]
+        for name, value in variables.items():
+            command += ["-v", f"{name}={value}"]
+        # psql is not ours to run under the sanitizer's runtime.
+        env = {k: v for k, v in os.environ.items() if k not in ("LD_PRELOAD", "ASAN_OPTIONS")}
+        env["PGOPTIONS"] = "-c client_min_messages=warning"
+        subprocess.run(command, input=script, text=True, check=True, timeout=60,
+                       stdout=subprocess.DEVNULL, env=env)
+
+    def set_role(self, role, password):
+        # Runs that share the cluster may make the same role at once.
+        # (psql puts no variable into a quoted body: the name goes through a setting.)
+        self.psql("SELECT set_config('kel.role', :'role', false);\n"
+                  "DO $$BEGIN EXECUTE format('CREATE ROLE %I', current_setting('kel.role')); "
+                  "EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END$$;\n"
+                  "ALTER ROLE :\"role\" LOGIN PASSWORD :'password';\n",
+                  role=role, password=password)
+
+    def make_database(self, name, owner):
+        self.psql('DROP DATABASE IF EXISTS :"name" WITH (FORCE);\n'
+                  'CREATE DATABASE :"name" OWNER :"owner";\n', name=name, owner=owner)
+
+
+def postgres_cluster():
+    """The cluster of this run, or None on SQLite."""
+    return PostgresCluster(POSTGRES_STATE) if POSTGRES_STATE else None
+
+
 class KelServer:
     """kelserver on 127.0.0.1 at a free even port from 2000 to 4998 (the
     client reaches even ports only), serving a fresh temporary data directory
     that holds USER with PASSWORD, made under parent (the system's temporary
-    directory by default)."""
+    directory by default). In front of PostgreSQL it serves the run's
+    cluster instead, where USER is a role and each of databases is made
+    anew, empty."""
 
-    def __init__(self, parent=None):
+    def __init__(self, parent=None, databases=(DATABASE,)):
         self.program = required_path("KELSERVER_PROGRAM")
         self.data = tempfile.mkdtemp(prefix="kelserver-odbc-", dir=parent)
         self.log_path = os.path.join(self.data, "server.log")
         self.process = None
         self.port = None
+        self.postgres = postgres_cluster()
         self.add_user(USER, PASSWORD)
+        if self.postgres:
+            for database in databases:
+                self.postgres.make_database(database, USER)
         for _ in range(10):
             port = random.randrange(1000, 2500) * 2
             if _port_is_free(port) and self._try_start(port):
@@ -86,15 +149,19 @@ class KelServer:
 
     def add_user(self, user, password):
         """Adds or changes a user; the running server sees it at the next login."""
+        if self.postgres:
+            self.postgres.set_role(user, password)
+            return
         subprocess.run([self.program, "user", "set", user, "--data", self.data, "--low-cost"],
                        input=password + "\n", text=True, check=True, timeout=30,
                        stdout=subprocess.DEVNULL)
 
     def _try_start(self, port):
         with open(self.log_path, "ab") as log:
+            backend = ["--postgres", self.postgres.conninfo] if self.postgres else []
             self.process = subprocess.Popen(
                 [self.program, "serve", "--data", self.data, "--listen", "127.0.0.1",
-                 "--port", str(port)],
+                 "--port", str(port)] + backend,
                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=log,
                 preexec_fn=_die_with_parent)
         deadline = time.monotonic() + 10
@@ -150,7 +217,7 @@ class OdbcRegistration:
         self.odbc_ini = os.path.join(directory, "odbc.ini")
         with open(self.odbc_ini, "w", encoding="utf-8") as f:
             f.write(f"[{DSN}]\nDriver=KEL\nServer={server.address}\nDatabase={DATABASE}\n"
-                    "Create=1\nConnectTimeout=5\nReceiveTimeout=60\n")
+                    f"Create={CREATE}\nConnectTimeout=5\nReceiveTimeout=60\n")
 
     def env(self):
         return {"ODBCSYSINI": self.directory, "ODBCINI": self.odbc_ini}

@@ -1,8 +1,11 @@
 // odbc_driver_test.cpp - the ODBC scenarios against a real kelserver, twice:
 // through unixODBC (the driver registered in an odbcinst.ini of the test's
 // own) and with the driver loaded directly, as a driver manager loads it.
+// Built once for each backend: KELODBC_TEST_ON_POSTGRES makes the program
+// that runs them against kelserver in front of the test run's PostgreSQL.
 #include "module.h"
 #include "odbc_scenarios.h"
+#include "postgres_cluster.h"
 #include "server_process.h"
 
 #include <gtest/gtest.h>
@@ -11,13 +14,20 @@
 #include <fstream>
 #include <memory>
 
+#ifndef KELODBC_TEST_ON_POSTGRES
+#define KELODBC_TEST_ON_POSTGRES 0
+#endif
+
 using kelodbc::test::OdbcApi;
+using kelodbc::test::OdbcBackend;
 using kelodbc::test::OdbcChecks;
 using kelodbc::test::OdbcScenario;
 using kelodbc::test::OdbcTarget;
 using kelserver::test::ServerProcess;
 
 namespace {
+
+constexpr OdbcBackend kBackend = KELODBC_TEST_ON_POSTGRES ? OdbcBackend::Postgres : OdbcBackend::Sqlite;
 
 enum class Route { DriverManager, DriverLoaded };
 
@@ -63,9 +73,26 @@ const Registration &registration() {
 class OdbcScenarioTest : public testing::TestWithParam<std::tuple<OdbcScenario, Route>> {
 protected:
   void SetUp() override {
-    ASSERT_TRUE(server_.started()) << server_.log();
-    target_ = {"", "127.0.0.1:" + std::to_string(server_.port()), kelserver::test::kUser,
-               kelserver::test::kPassword, "odbcdb"};
+    std::vector<std::string> serverArguments;
+    std::string database = "odbcdb";
+    if (kBackend == OdbcBackend::Postgres) {
+      // The tests of this program run at once: each has a database of its own.
+      database = std::string("odbc_") + std::get<0>(GetParam()).name +
+                 (std::get<1>(GetParam()) == Route::DriverManager ? "_dm" : "_loaded");
+      kel::test::PostgresCluster cluster;
+      std::string error;
+      ASSERT_TRUE(kel::test::findPostgresCluster(&cluster, &error)) << error;
+      ASSERT_TRUE(kel::test::ensureLoginRole(cluster, kelserver::test::kUser,
+                                             kelserver::test::kPassword, &error))
+          << error;
+      ASSERT_TRUE(kel::test::makeEmptyDatabase(cluster, database, kelserver::test::kUser, &error))
+          << error;
+      serverArguments = {"--postgres", cluster.conninfo};
+    }
+    server_ = std::make_unique<ServerProcess>(serverArguments);
+    ASSERT_TRUE(server_->started()) << server_->log();
+    target_ = {"", "127.0.0.1:" + std::to_string(server_->port()), kelserver::test::kUser,
+               kelserver::test::kPassword, database, kBackend};
     if (std::get<1>(GetParam()) == Route::DriverManager) {
       ASSERT_TRUE(registration().ready);
       target_.driver = "DRIVER={KEL};";
@@ -85,7 +112,7 @@ protected:
       kel::test::unloadModule(driver_);
   }
 
-  ServerProcess server_;
+  std::unique_ptr<ServerProcess> server_;
   OdbcTarget target_;
   OdbcApi api_;
   kel::test::Module driver_ = nullptr;
@@ -97,10 +124,21 @@ TEST_P(OdbcScenarioTest, Passes) {
   for (const std::string &failure : checks.failures)
     ADD_FAILURE() << failure;
   EXPECT_GT(checks.passed, 0);
+  if (!checks.failures.empty())
+    std::cerr << server_->log();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    kelodbc, OdbcScenarioTest,
+// The tests' names tell the backends apart; the extra macro expands the
+// prefix before GoogleTest pastes it into names.
+#if KELODBC_TEST_ON_POSTGRES
+#define KELODBC_TEST_PREFIX kelodbc_postgres
+#else
+#define KELODBC_TEST_PREFIX kelodbc
+#endif
+#define KELODBC_INSTANTIATE(prefix, ...) INSTANTIATE_TEST_SUITE_P(prefix, __VA_ARGS__)
+
+KELODBC_INSTANTIATE(
+    KELODBC_TEST_PREFIX, OdbcScenarioTest,
     testing::Combine(testing::ValuesIn(kelodbc::test::odbcScenarios()),
                      testing::Values(Route::DriverManager, Route::DriverLoaded)),
     [](const testing::TestParamInfo<std::tuple<OdbcScenario, Route>> &param) {

@@ -10,10 +10,24 @@
 
 namespace kelodbc::test {
 
+const char *odbcBackendName(OdbcBackend backend) {
+  return backend == OdbcBackend::Postgres ? "postgres" : "sqlite";
+}
+
+bool parseOdbcBackend(const char *name, OdbcBackend *backend) {
+  for (OdbcBackend b : {OdbcBackend::Sqlite, OdbcBackend::Postgres})
+    if (std::strcmp(name, odbcBackendName(b)) == 0) {
+      *backend = b;
+      return true;
+    }
+  return false;
+}
+
 std::string connectionString(const OdbcTarget &target, const std::string &extra) {
+  const char *create = target.backend == OdbcBackend::Sqlite ? ";CREATE=1" : "";
   return target.driver + "SERVER=" + target.server + ";DATABASE=" + target.database +
-         ";UID=" + target.user + ";PWD=" + target.password +
-         ";CREATE=1;CONNECTTIMEOUT=5;RECEIVETIMEOUT=60" + (extra.empty() ? "" : ";" + extra);
+         ";UID=" + target.user + ";PWD=" + target.password + create +
+         ";CONNECTTIMEOUT=5;RECEIVETIMEOUT=60" + (extra.empty() ? "" : ";" + extra);
 }
 
 bool OdbcChecks::check(bool ok, const char *what, int line, const std::string &detail) {
@@ -171,17 +185,38 @@ struct Row {
   unsigned char bit = 1;
 };
 
-constexpr const char *kEveryTypeColumns =
-    "k INTEGER, i INTEGER, big BIGINT, f DOUBLE, d DECIMAL(12,3), s VARCHAR(60), b BLOB, "
-    "dt DATE, tm TIME, ts TIMESTAMP, ok BOOLEAN";
+// What each backend declares for the same columns, and the types it may
+// describe them with. PostgreSQL names a double and bytes otherwise, and
+// its DECIMAL is NUMERIC under another name.
+struct EveryTypeTable {
+  const char *columns;
+  std::set<SQLSMALLINT> described[10]; // i, big, f, d, s, b, dt, tm, ts, ok
+};
+
+const EveryTypeTable &everyTypeTable(OdbcBackend backend) {
+  static const EveryTypeTable sqlite = {
+      "k INTEGER, i INTEGER, big BIGINT, f DOUBLE, d DECIMAL(12,3), s VARCHAR(60), b BLOB, "
+      "dt DATE, tm TIME, ts TIMESTAMP, ok BOOLEAN",
+      {{SQL_INTEGER}, {SQL_BIGINT, SQL_NUMERIC}, {SQL_DOUBLE, SQL_FLOAT}, {SQL_DECIMAL},
+       {SQL_VARCHAR, SQL_WVARCHAR}, {SQL_BINARY, SQL_VARBINARY, SQL_LONGVARBINARY},
+       {SQL_TYPE_DATE}, {SQL_TYPE_TIME}, {SQL_TYPE_TIMESTAMP}, {SQL_BIT}}};
+  static const EveryTypeTable postgres = {
+      "k INTEGER, i INTEGER, big BIGINT, f DOUBLE PRECISION, d DECIMAL(12,3), s VARCHAR(60), "
+      "b BYTEA, dt DATE, tm TIME, ts TIMESTAMP, ok BOOLEAN",
+      {{SQL_INTEGER}, {SQL_BIGINT, SQL_NUMERIC}, {SQL_DOUBLE, SQL_FLOAT}, {SQL_NUMERIC},
+       {SQL_VARCHAR, SQL_WVARCHAR}, {SQL_BINARY, SQL_VARBINARY, SQL_LONGVARBINARY},
+       {SQL_TYPE_DATE}, {SQL_TYPE_TIME}, {SQL_TYPE_TIMESTAMP}, {SQL_BIT}}};
+  return backend == OdbcBackend::Postgres ? postgres : sqlite;
+}
 
 void valuesOfEveryType(const OdbcApi &api, const OdbcTarget &target, OdbcChecks &checks) {
   Session session(api, connectionString(target));
   if (!ODBC_CHECK(checks, session.connected, session.error()))
     return;
+  const EveryTypeTable &table = everyTypeTable(target.backend);
   Statement s(session);
   RUN_OK(checks, s, "DROP TABLE IF EXISTS odbc_every_type");
-  RUN_OK(checks, s, (std::string("CREATE TABLE odbc_every_type (") + kEveryTypeColumns + ")").c_str());
+  RUN_OK(checks, s, (std::string("CREATE TABLE odbc_every_type (") + table.columns + ")").c_str());
 
   Row row;
   SQLINTEGER key = 1;
@@ -232,10 +267,7 @@ void valuesOfEveryType(const OdbcApi &api, const OdbcTarget &target, OdbcChecks 
     return;
   SQLSMALLINT columns = 0;
   ODBC_CHECK(checks, succeeded(api.SQLNumResultCols(s.handle, &columns)) && columns == 10);
-  const std::set<SQLSMALLINT> expectedTypes[10] = {
-      {SQL_INTEGER}, {SQL_BIGINT, SQL_NUMERIC}, {SQL_DOUBLE, SQL_FLOAT}, {SQL_DECIMAL},
-      {SQL_VARCHAR, SQL_WVARCHAR}, {SQL_BINARY, SQL_VARBINARY, SQL_LONGVARBINARY}, {SQL_TYPE_DATE},
-      {SQL_TYPE_TIME}, {SQL_TYPE_TIMESTAMP}, {SQL_BIT}};
+  const std::set<SQLSMALLINT> *expectedTypes = table.described;
   for (SQLUSMALLINT c = 1; c <= 10; ++c) {
     SQLCHAR name[64] = {};
     SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;

@@ -13,12 +13,23 @@
 
 namespace kelodbc::test {
 
+// Where kelserver keeps its databases.
+enum class OdbcBackend { Sqlite, Postgres };
+
+// "sqlite" or "postgres", as programs take it on their command line.
+const char *odbcBackendName(OdbcBackend backend);
+// The backend of a name from odbcBackendName; false for any other text.
+bool parseOdbcBackend(const char *name, OdbcBackend *backend);
+
 struct OdbcTarget {
   std::string driver; // "DRIVER={KEL};" through a driver manager, else empty
   std::string server; // "127.0.0.1:port"
   std::string user;
   std::string password;
-  std::string database; // created at the first login when missing
+  // On SQLite created at the first login when missing; in front of
+  // PostgreSQL made by the harness beforehand (the server refuses CREATE).
+  std::string database;
+  OdbcBackend backend = OdbcBackend::Sqlite;
 };
 
 // The connection string for target, with extra keywords appended (a later

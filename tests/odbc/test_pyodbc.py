@@ -11,15 +11,20 @@ import pytest
 
 import kelserver_fixture as kel
 
+# What PostgreSQL calls a double and bytes; the rest is declared alike.
+POSTGRES = kel.BACKEND == "postgres"
+DOUBLE = "DOUBLE PRECISION" if POSTGRES else "DOUBLE"
+BLOB = "BYTEA" if POSTGRES else "BLOB"
+
 # One row per kind of value: the column's declared type, the value bound as
 # a parameter and what reading it back must give.
 VALUES = [
     ("i", "INTEGER", -2147483647, -2147483647),
     ("big", "BIGINT", 9007199254740993, 9007199254740993),
-    ("f", "DOUBLE", 3.25e-7, 3.25e-7),
+    ("f", DOUBLE, 3.25e-7, 3.25e-7),
     ("d", "DECIMAL(12,3)", decimal.Decimal("-123456.789"), decimal.Decimal("-123456.789")),
     ("s", "VARCHAR(60)", "Grüße aus Köln – 東京 €", "Grüße aus Köln – 東京 €"),
-    ("b", "BLOB", b"\x00\x01\x7f\x80\xfe\xff", b"\x00\x01\x7f\x80\xfe\xff"),
+    ("b", BLOB, b"\x00\x01\x7f\x80\xfe\xff", b"\x00\x01\x7f\x80\xfe\xff"),
     ("dt", "DATE", datetime.date(2024, 2, 29), datetime.date(2024, 2, 29)),
     ("tm", "TIME", datetime.time(13, 45, 7), datetime.time(13, 45, 7)),
     ("ts", "TIMESTAMP", datetime.datetime(1999, 12, 31, 23, 59, 58),
@@ -42,7 +47,7 @@ def connection_strings(server):
     return [
         f"DSN={kel.DSN};UID={kel.USER};PWD={kel.PASSWORD}",
         f"DRIVER={{KEL}};SERVER={server.address};DATABASE={kel.DATABASE};"
-        f"UID={kel.USER};PWD={kel.PASSWORD};CREATE=1;CONNECTTIMEOUT=5",
+        f"UID={kel.USER};PWD={kel.PASSWORD};CREATE={kel.CREATE};CONNECTTIMEOUT=5",
         # Keywords in any case, the aliases of UID and PWD.
         f"driver=KEL;Server={server.address};database={kel.DATABASE};"
         f"User={kel.USER};Password={kel.PASSWORD};RecordMode=0;charset=UTF-8",
@@ -60,8 +65,8 @@ def test_connects_by_dsn_and_by_connection_string(server, registration, form):
 
 def test_connection_string_keywords_override_the_dsns(registration):
     # The DSN names DATABASE; the connection string names another one.
-    own = pyodbc.connect(f"DSN={kel.DSN};UID={kel.USER};PWD={kel.PASSWORD};DATABASE=other_db;"
-                         "CREATE=1", autocommit=True)
+    own = pyodbc.connect(f"DSN={kel.DSN};UID={kel.USER};PWD={kel.PASSWORD};"
+                         f"DATABASE={kel.OTHER_DATABASE};CREATE={kel.CREATE}", autocommit=True)
     make_table(own.cursor(), "only_in_other", "a INTEGER")
     default = pyodbc.connect(f"DSN={kel.DSN};UID={kel.USER};PWD={kel.PASSWORD}", autocommit=True)
     try:
@@ -186,16 +191,19 @@ def test_charset_latin1_stores_single_bytes_and_refuses_what_it_cannot_hold(conn
     c.setdecoding(pyodbc.SQL_CHAR, encoding="utf-16le", ctype=pyodbc.SQL_WCHAR)
     cursor = c.cursor()
     make_table(cursor, "latin1", "s VARCHAR(20)")
-    cursor.execute("INSERT INTO latin1 VALUES (?)", "Grüße")
-    row = cursor.execute("SELECT s, length(CAST(s AS BLOB)) FROM latin1").fetchone()
-    assert tuple(row) == ("Grüße", 5)
+    # SQLite keeps the bytes it is given; PostgreSQL checks texts against
+    # its database's encoding (UTF-8 here), where single bytes have no place.
+    if not POSTGRES:
+        cursor.execute("INSERT INTO latin1 VALUES (?)", "Grüße")
+        row = cursor.execute("SELECT s, length(CAST(s AS BLOB)) FROM latin1").fetchone()
+        assert tuple(row) == ("Grüße", 5)
     with pytest.raises(pyodbc.Error) as refused:
         cursor.execute("INSERT INTO latin1 VALUES (?)", "東京")
     assert refused.value.args[0] == "22018"
 
 
 def test_fetchone_fetchmany_fetchall_walk_the_same_rows(cursor):
-    make_table(cursor, "numbers", "n INTEGER PRIMARY KEY, half DOUBLE, label VARCHAR(10)")
+    make_table(cursor, "numbers", f"n INTEGER PRIMARY KEY, half {DOUBLE}, label VARCHAR(10)")
     cursor.executemany("INSERT INTO numbers VALUES (?, ?, ?)",
                        [(n, n / 2, None if n % 5 == 0 else f"n{n}") for n in range(1, 26)])
     cursor.execute("SELECT n, half, label FROM numbers ORDER BY n")
@@ -256,14 +264,16 @@ def test_tables_tells_views_from_tables(cursor):
 def test_columns_describes_each_column_in_order_with_odbc3_columns(cursor):
     make_table(cursor, "described_cols",
                "id INTEGER NOT NULL, name VARCHAR(40), price DECIMAL(8,2), born DATE, "
-               "at TIME, stamp TIMESTAMP, ratio DOUBLE, flag BOOLEAN, data BLOB")
+               f"at TIME, stamp TIMESTAMP, ratio {DOUBLE}, flag BOOLEAN, data {BLOB}")
     rows = cursor.columns(table="described_cols").fetchall()
     assert [d[0].upper() for d in cursor.description][:18] == ODBC3_COLUMNS
     by_name = {r[3].lower(): r for r in rows}
     assert [r[3].lower() for r in rows] == ["id", "name", "price", "born", "at", "stamp", "ratio",
                                             "flag", "data"]
     assert [r[16] for r in rows] == list(range(1, 10))  # ORDINAL_POSITION
-    expected_types = {"id": {4}, "name": {12, -9}, "price": {3}, "born": {91}, "at": {92},
+    # PostgreSQL's DECIMAL is NUMERIC under another name.
+    price_types = {2} if POSTGRES else {3}
+    expected_types = {"id": {4}, "name": {12, -9}, "price": price_types, "born": {91}, "at": {92},
                       "stamp": {93}, "ratio": {8}, "flag": {-7}, "data": {-2, -3, -4}}
     for name, types in expected_types.items():
         assert by_name[name][4] in types, f"{name}: DATA_TYPE {by_name[name][4]}"
@@ -393,18 +403,26 @@ def test_two_cursors_on_one_connection_read_in_turns(connect):
     assert up.fetchone() is None and down.fetchone() is None
 
 
+# An open write transaction holds up another connection's write: on
+# SQLite any write (the server waits out its busy timeout, seconds), on
+# PostgreSQL one that must wait for the same key.
+CONTENDED = {
+    "sqlite": ("a INTEGER", "INSERT INTO contended VALUES (2)"),
+    "postgres": ("a INTEGER PRIMARY KEY", "INSERT INTO contended VALUES (1)"),
+}
+
+
 def test_a_reply_later_than_the_receive_timeout_raises_HYT00(connect):
+    definition, held_up = CONTENDED[kel.BACKEND]
     setup = connect().cursor()
-    make_table(setup, "contended", "a INTEGER")
-    # An open write transaction makes the server wait out its busy timeout
-    # (seconds) before it answers the other connection's write.
+    make_table(setup, "contended", definition)
     holder = connect(autocommit=False)
     holder.cursor().execute("INSERT INTO contended VALUES (1)")
     waiting = connect(RECEIVETIMEOUT=1).cursor()
     start = time.monotonic()
     try:
         with pytest.raises(pyodbc.Error) as late:
-            waiting.execute("INSERT INTO contended VALUES (2)")
+            waiting.execute(held_up)
         assert late.value.args[0] == "HYT00"
         assert time.monotonic() - start < 4
         # Other connections are not held up by the one still waiting.
@@ -414,10 +432,12 @@ def test_a_reply_later_than_the_receive_timeout_raises_HYT00(connect):
 
 
 def test_a_lost_server_raises_08S01_at_once(registration, tmp_path):
-    own = kel.KelServer(str(tmp_path))
+    lost = kel.DATABASE + "_lost"
+    own = kel.KelServer(str(tmp_path), databases=(lost,))
     try:
-        c = pyodbc.connect(f"DRIVER={{KEL}};SERVER={own.address};DATABASE=lost;UID={kel.USER};"
-                           f"PWD={kel.PASSWORD};CREATE=1;RECEIVETIMEOUT=20", autocommit=True)
+        c = pyodbc.connect(f"DRIVER={{KEL}};SERVER={own.address};DATABASE={lost};UID={kel.USER};"
+                           f"PWD={kel.PASSWORD};CREATE={kel.CREATE};RECEIVETIMEOUT=20",
+                           autocommit=True)
         cursor = c.cursor()
         assert cursor.execute("SELECT 1").fetchone()[0] == 1
         own.process.kill()

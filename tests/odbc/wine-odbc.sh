@@ -4,7 +4,9 @@
 # beside copies of that build's kelodbc.dll and keldbc.dll, starts kelserver
 # on a free even loopback port with a temporary data directory, runs the
 # program (which loads the driver as a driver manager does and, on i686,
-# measures the stack around every call), stops the server.
+# measures the stack around every call), stops the server; then the same
+# with kelserver in front of a throwaway PostgreSQL cluster of the script's
+# own.
 #
 # Wine's own odbc32 hands everything to the system's unixODBC and never
 # loads a Windows driver, so the program takes the driver manager's place.
@@ -36,4 +38,7 @@ for arch in i686 x86_64; do
 done
 
 . "$root/tests/support/wine_against_kelserver.sh"
-run_against_kelserver kelodbc.dll wine-odbc kelodbc_wine.exe
+status=0
+run_against_kelserver kelodbc.dll wine-odbc kelodbc_wine.exe sqlite || status=1
+run_against_kelserver kelodbc.dll wine-odbc kelodbc_wine.exe postgres || status=1
+exit "$status"

@@ -3,10 +3,13 @@
 // found by name, as a driver manager does; on i686 every call is measured
 // for the stack it leaves behind.
 //
-//   kelodbc_wine.exe PORT USER PASSWORD
+//   kelodbc_wine.exe PORT USER PASSWORD [sqlite|postgres]
+//   kelodbc_wine.exe --databases
 //
-// Prints a line per scenario and "N passed, N failed"; exits 1 on any
-// failure.
+// The first form runs the scenarios against kelserver on the backend named
+// (default sqlite), prints a line per scenario and "N passed, N failed",
+// and exits 1 on any failure. The second prints the database they use: what
+// a script makes beforehand where the server cannot make it.
 #include "module.h"
 #include "odbc_scenarios.h"
 #include "stack_balance.h"
@@ -16,9 +19,19 @@
 
 using namespace kelodbc::test;
 
+namespace {
+const char *const kDatabase = "winodbc";
+}
+
 int main(int argc, char **argv) {
-  if (argc != 4) {
-    std::printf("usage: kelodbc_wine.exe PORT USER PASSWORD\n");
+  if (argc == 2 && std::string(argv[1]) == "--databases") {
+    std::printf("%s\n", kDatabase);
+    return 0;
+  }
+  OdbcBackend backend = OdbcBackend::Sqlite;
+  if ((argc != 4 && argc != 5) || (argc == 5 && !parseOdbcBackend(argv[4], &backend))) {
+    std::printf("usage: kelodbc_wine.exe PORT USER PASSWORD [sqlite|postgres]\n"
+                "       kelodbc_wine.exe --databases\n");
     return 2;
   }
   kel::test::Module driver = kel::test::loadModule("kelodbc.dll");
@@ -40,7 +53,9 @@ int main(int argc, char **argv) {
     return 1;
   }
 
-  const OdbcTarget target{"", std::string("127.0.0.1:") + argv[1], argv[2], argv[3], "winodbc"};
+  const OdbcTarget target{"", std::string("127.0.0.1:") + argv[1], argv[2], argv[3], kDatabase,
+                          backend};
+  std::printf("on %s\n", odbcBackendName(backend));
   int passed = 0, failed = 0;
   for (const OdbcScenario &scenario : odbcScenarios()) {
     OdbcChecks checks;

@@ -12,6 +12,7 @@
 #include <netinet/in.h>
 #include <random>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
@@ -105,6 +106,9 @@ bool ServerProcess::tryStart(int port, const std::vector<std::string> &extraArgu
   const int log = open(logFile_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   const pid_t child = fork();
   if (child == 0) {
+    // A test that crashes or is killed on its time-out must not leave the
+    // server behind, holding the test runner's output open.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     dup2(log, STDERR_FILENO);
     execv(argv[0], argv.data());
     _exit(127);

@@ -3,7 +3,8 @@
 # the native kelserver: builds kelserver_e2e.exe with each MinGW-w64
 # compiler beside a copy of that build's keldbc.dll, starts kelserver on a
 # free even loopback port with a temporary data directory, runs both
-# programs, stops the server.
+# programs, stops the server; then the same with kelserver in front of a
+# throwaway PostgreSQL cluster of the script's own.
 #
 #   tests/server/wine-end-to-end.sh [BUILD_DIR]   (default: build/)
 #
@@ -26,4 +27,7 @@ for arch in i686 x86_64; do
 done
 
 . "$root/tests/support/wine_against_kelserver.sh"
-run_against_kelserver keldbc.dll wine-e2e kelserver_e2e.exe
+status=0
+run_against_kelserver keldbc.dll wine-e2e kelserver_e2e.exe sqlite || status=1
+run_against_kelserver keldbc.dll wine-e2e kelserver_e2e.exe postgres || status=1
+exit "$status"

@@ -1,10 +1,14 @@
 // kelserver_e2e.exe - the end-to-end scenarios from a Windows build, with
 // keldbc.dll loaded from beside the program as the ODBC driver loads it.
 //
-//   kelserver_e2e.exe PORT USER PASSWORD
+//   kelserver_e2e.exe PORT USER PASSWORD [sqlite|postgres]
+//   kelserver_e2e.exe --databases
 //
-// Prints a line per scenario and "N passed, N failed"; exits 1 on any
-// failure.
+// The first form runs every scenario against kelserver on the backend
+// named (default sqlite), prints a line per scenario and "N passed, N
+// failed", and exits 1 on any failure. The second prints the databases the
+// scenarios log in to, one a line: what a script makes beforehand where
+// the server cannot make them.
 #include "end_to_end_scenarios.h"
 
 #include <windows.h>
@@ -27,8 +31,16 @@ template <typename Function> bool load(HMODULE dll, const char *name, Function *
 } // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 4) {
-    std::printf("usage: kelserver_e2e.exe PORT USER PASSWORD\n");
+  if (argc == 2 && std::string(argv[1]) == "--databases") {
+    for (const Scenario &scenario : endToEndScenarios())
+      for (const std::string &database : scenario.databases)
+        std::printf("%s\n", database.c_str());
+    return 0;
+  }
+  Backend backend = Backend::Sqlite;
+  if ((argc != 4 && argc != 5) || (argc == 5 && !parseBackend(argv[4], &backend))) {
+    std::printf("usage: kelserver_e2e.exe PORT USER PASSWORD [sqlite|postgres]\n"
+                "       kelserver_e2e.exe --databases\n");
     return 2;
   }
   HMODULE dll = LoadLibraryA("keldbc.dll");
@@ -45,7 +57,8 @@ int main(int argc, char **argv) {
     return 1;
   api.SetTimeout(5, 5, 10);
 
-  const Target target{std::string("127.0.0.1:") + argv[1], argv[2], argv[3]};
+  const Target target{std::string("127.0.0.1:") + argv[1], argv[2], argv[3], backend};
+  std::printf("on %s\n", backendName(backend));
   int passed = 0, failed = 0;
   for (const Scenario &scenario : endToEndScenarios()) {
     Checks checks;

@@ -4,8 +4,10 @@
 
 #include <libpq-fe.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 namespace kel::test {
 
@@ -68,6 +70,8 @@ bool adminExec(const PostgresCluster &cluster, const std::string &database,
     *error = PQerrorMessage(connection.get());
     return false;
   }
+  // Notices ("does not exist, skipping") are not the test's output.
+  PQsetNoticeProcessor(connection.get(), [](void *, const char *) {}, nullptr);
   std::unique_ptr<PGresult, decltype(&PQclear)> result(PQexec(connection.get(), sql.c_str()),
                                                        &PQclear);
   const ExecStatusType status = PQresultStatus(result.get());
@@ -76,6 +80,51 @@ bool adminExec(const PostgresCluster &cluster, const std::string &database,
     return false;
   }
   return true;
+}
+
+bool ensureLoginRole(const PostgresCluster &cluster, const std::string &role,
+                     const std::string &password, std::string *error) {
+  // Two processes creating the same role at once: the loser sees a
+  // duplicate (or, racing on the catalog's index, a unique violation).
+  const std::string create = "DO $$BEGIN CREATE ROLE " + sqlIdentifier(role) +
+                             "; EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; "
+                             "END$$";
+  // Two at once altering it: the loser sees "tuple concurrently updated",
+  // and tries again.
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    if (adminExec(cluster, "", create, error) &&
+        adminExec(cluster, "",
+                  "ALTER ROLE " + sqlIdentifier(role) + " LOGIN PASSWORD " + sqlLiteral(password),
+                  error))
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20 + 20 * attempt));
+  }
+  return false;
+}
+
+bool makeEmptyDatabase(const PostgresCluster &cluster, const std::string &database,
+                       const std::string &owner, std::string *error) {
+  // CREATE DATABASE copies template1 and fails while another one does:
+  // tests that run at once retry a few times.
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    if (adminExec(cluster, "", "DROP DATABASE IF EXISTS " + sqlIdentifier(database) +
+                                   " WITH (FORCE)", error) &&
+        adminExec(cluster, "", "CREATE DATABASE " + sqlIdentifier(database) + " OWNER " +
+                                   sqlIdentifier(owner), error))
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100 + 50 * attempt));
+  }
+  return false;
+}
+
+std::string sqlIdentifier(const std::string &name) {
+  std::string quoted = "\"";
+  for (char c : name) {
+    if (c == '"')
+      quoted += c;
+    quoted += c;
+  }
+  return quoted + "\"";
 }
 
 std::string sqlLiteral(const std::string &text) {

@@ -27,6 +27,19 @@ bool readPostgresCluster(const std::string &stateFile, PostgresCluster *cluster,
 bool adminExec(const PostgresCluster &cluster, const std::string &database,
                const std::string &sql, std::string *error);
 
+// Makes role a login role with password, or gives an existing one that
+// password. Safe to run from several test processes at once.
+bool ensureLoginRole(const PostgresCluster &cluster, const std::string &role,
+                     const std::string &password, std::string *error);
+
+// Drops database if it exists (closing its sessions) and makes it anew,
+// empty and owned by owner.
+bool makeEmptyDatabase(const PostgresCluster &cluster, const std::string &database,
+                       const std::string &owner, std::string *error);
+
+// A quoted identifier for SQL: double quotes around, inner ones doubled.
+std::string sqlIdentifier(const std::string &name);
+
 // A string literal for SQL: quotes around, inner quotes doubled.
 std::string sqlLiteral(const std::string &text);
 
