@@ -337,9 +337,14 @@ bool PostgresQuery::execute(const std::vector<std::string> &texts, Execution *do
                             Failure *failure) {
   close();
   *done = Execution{};
+  std::vector<std::string> sent;
+  sent.reserve(texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    sent.push_back(i < parameterTypes_.size() ? postgresParameter(parameterTypes_[i], texts[i])
+                                              : texts[i]);
   std::vector<const char *> values;
-  values.reserve(texts.size());
-  for (const std::string &text : texts)
+  values.reserve(sent.size());
+  for (const std::string &text : sent)
     values.push_back(text.c_str());
   const int count = static_cast<int>(values.size());
   switch (mode_) {

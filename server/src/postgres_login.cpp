@@ -77,6 +77,10 @@ PGconn *connectAsClient(const std::string &conninfo, const LoginFields &fields,
     PQfinish(conn);
     return nullptr;
   }
+  // Notices (RAISE NOTICE, "already exists, skipping") concern the client's
+  // own statements; libpq would write them to the server's log, which a
+  // client could then fill at will.
+  PQsetNoticeProcessor(conn, [](void *, const char *) {}, nullptr);
   if (!PQconnectionUsedPassword(conn)) {
     // trust, peer or ident authentication would let anyone in as any role.
     logLine("PostgreSQL let role '%s' in without a password: refused", user.c_str());

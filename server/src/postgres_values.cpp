@@ -1,6 +1,11 @@
-// postgres_values.cpp - text to integers, reals, decimals, dates and bytes.
+// postgres_values.cpp - text to integers, reals, decimals, dates and bytes,
+// and bound texts to PostgreSQL's input forms.
 #include "postgres_values.h"
 
+#include "postgres_types.h"
+
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 
@@ -127,6 +132,13 @@ Cell postgresCell(const ColumnType &type, std::string_view text, std::string *sc
   default:
     return textCell(CellKind::Text, text);
   }
+}
+
+std::string postgresParameter(unsigned typeOid, const std::string &text) {
+  const bool hex = text.size() % 2 == 0 &&
+                   std::all_of(text.begin(), text.end(),
+                               [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+  return typeOid == pgtype::kBytea && hex ? "\\x" + text : text;
 }
 
 } // namespace kelserver

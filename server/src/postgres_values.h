@@ -20,6 +20,13 @@ namespace kelserver {
 // bytes (bytea), and the cell may point into it or into text.
 Cell postgresCell(const ColumnType &type, std::string_view text, std::string *scratch);
 
+// The text to send PostgreSQL for a bound text whose parameter has type
+// typeOid. Clients write binary values as hexadecimal text (the form a
+// blob goes out in); for a bytea parameter such a text becomes PostgreSQL's
+// hex input, so 00FF is stored as two bytes, not four characters. Every
+// other text goes as it is.
+std::string postgresParameter(unsigned typeOid, const std::string &text);
+
 } // namespace kelserver
 
 #endif

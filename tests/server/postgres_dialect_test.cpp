@@ -1,6 +1,7 @@
 // The dialect for PostgreSQL: ? placeholders numbered by token, never in
 // PostgreSQL's literals and comments; catalog columns quoted.
 #include "dialect.h"
+#include "postgres_types.h"
 #include "postgres_values.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +100,28 @@ TEST(PostgresValues, TextsBecomeTheCellsTheirColumnsAskFor) {
       EXPECT_EQ(cell.integer, c.integer);
     else
       EXPECT_EQ(std::string(cell.bytes), c.bytes);
+  }
+}
+
+TEST(PostgresValues, HexadecimalTextsBoundToByteaBecomeItsHexInput) {
+  struct Case {
+    unsigned type;
+    const char *text;
+    const char *sent;
+  };
+  const Case cases[] = {
+      {pgtype::kBytea, "00017F80FEFF", "\\x00017F80FEFF"},
+      {pgtype::kBytea, "abcd", "\\xabcd"},
+      {pgtype::kBytea, "", "\\x"},
+      {pgtype::kBytea, "ABC", "ABC"},           // odd length: PostgreSQL's own reading
+      {pgtype::kBytea, "\\x00ff", "\\x00ff"}, // already PostgreSQL's form
+      {pgtype::kBytea, "zz", "zz"},
+      {pgtype::kText, "00FF", "00FF"},
+      {pgtype::kInt4, "12", "12"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(postgresParameter(c.type, c.text), c.sent);
   }
 }
 
