@@ -33,6 +33,19 @@ TEST(StatementSplitter, EndsStatementsOnlyAtSemicolonsOutsideQuotesAndComments) 
       {"SELECT 1; SELECT", {"SELECT 1"}, " SELECT", false},
       {"SELECT 5-3;", {"SELECT 5-3"}, "", true},
       {"SELECT 'a' 'b'; x", {"SELECT 'a' 'b'"}, " x", false},
+      {"DO $$ BEGIN RAISE NOTICE 'x'; END $$; SELECT 1;",
+       {"DO $$ BEGIN RAISE NOTICE 'x'; END $$", "SELECT 1"}, "", true},
+      {"CREATE FUNCTION f() RETURNS int AS $body$ SELECT 1; $body$ LANGUAGE sql;",
+       {"CREATE FUNCTION f() RETURNS int AS $body$ SELECT 1; $body$ LANGUAGE sql"}, "", true},
+      {"SELECT $a$ x; $b$ y; $b$ $A$; $a$;", {"SELECT $a$ x; $b$ y; $b$ $A$; $a$"}, "", true},
+      {"SELECT $$ it's -- /* ; $$;", {"SELECT $$ it's -- /* ; $$"}, "", true},
+      {"SELECT $é_1$ ; $é_1$;", {"SELECT $é_1$ ; $é_1$"}, "", true},
+      {"DO $f$\nBEGIN\n  x := 1;\n", {}, "DO $f$\nBEGIN\n  x := 1;\n", false},
+      {"SELECT $1; SELECT $2;", {"SELECT $1", "SELECT $2"}, "", true},
+      {"SELECT a$b$ FROM t; SELECT 1$$;", {"SELECT a$b$ FROM t", "SELECT 1$$"}, "", true},
+      {"SELECT * FROM db.$TAB; SELECT * FROM db.$ODBCCOL;",
+       {"SELECT * FROM db.$TAB", "SELECT * FROM db.$ODBCCOL"}, "", true},
+      {"SELECT 'a$$'; SELECT \"$$\";", {"SELECT 'a$$'", "SELECT \"$$\""}, "", true},
   };
   for (const auto &c : cases) {
     const SplitText split = splitStatements(c.text);
@@ -50,6 +63,8 @@ TEST(StatementSplitter, TellsWhetherTheRestEndsInsideAQuoteOrComment) {
       {"SELECT 'a\n", true},   {"SELECT \"a\n", true}, {"SELECT [a\n", true},
       {"SELECT /* a\n", true}, {"SELECT 'a'\n", false}, {"SELECT -- a\n", false},
       {"SELECT 1; '", true},   {"'a;'; SELECT", false}, {"", false},
+      {"DO $$\n", true},       {"DO $x$ $X$;\n", true}, {"DO $x$ $$ $x$\n", false},
+      {"SELECT $1\n", false},  {"SELECT a$b$\n", false}, {"SELECT $", false},
   };
   for (const auto &c : cases)
     EXPECT_EQ(splitStatements(c.text).restIsOpen, c.open) << c.text;

@@ -1,5 +1,6 @@
 // statement_splitter.cpp - a small scanner that knows SQL's quotes and
-// comments, nothing of its grammar beyond the trigger body.
+// comments (SQLite's and PostgreSQL's), nothing of its grammar beyond the
+// trigger body.
 #include "statement_splitter.h"
 
 #include <cctype>
@@ -11,6 +12,22 @@ namespace {
 bool isWordChar(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' ||
          static_cast<unsigned char>(c) >= 0x80;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The length of the dollar-quote delimiter ("$$" or "$tag$") starting at
+// text[at], or 0 when none starts there. A tag is a name: word characters,
+// not first a digit, so "$1" (a parameter) and "$name " (a name, as in
+// "db.$TAB") open nothing. The caller knows that text[at] does not continue
+// a word: "a$b$" is one name.
+std::size_t dollarDelimiterLength(std::string_view text, std::size_t at) {
+  if (at + 1 >= text.size() || text[at] != '$' || isDigit(text[at + 1]))
+    return 0;
+  std::size_t end = at + 1;
+  while (end < text.size() && isWordChar(text[end]))
+    ++end;
+  return end < text.size() && text[end] == '$' ? end + 1 - at : 0;
 }
 
 bool isBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
@@ -100,6 +117,20 @@ template <typename OnEnd> Scan scan(std::string_view text, OnEnd onEnd) {
       statement.lastWord.clear();
       continue;
     }
+    if (const std::size_t delimiter = dollarDelimiterLength(text, i); delimiter > 0) {
+      sqlAt(i);
+      // Nothing inside counts, not even another tag: only the same
+      // delimiter, byte for byte, closes it.
+      const std::size_t end = text.find(text.substr(i, delimiter), i + delimiter);
+      if (end == std::string_view::npos) {
+        result.endsInside = true;
+        i = n;
+      } else {
+        i = end + delimiter;
+      }
+      statement.lastWord.clear();
+      continue;
+    }
     if (c == ';') {
       if (statement.isTrigger() && statement.lastWord != "END") {
         statement.lastWord.clear();
@@ -115,8 +146,9 @@ template <typename OnEnd> Scan scan(std::string_view text, OnEnd onEnd) {
     }
     if (isWordChar(c)) {
       sqlAt(i);
-      std::size_t end = i;
-      while (end < n && isWordChar(text[end]))
+      // '$' continues a name or number, never opens a quote within one.
+      std::size_t end = i + 1;
+      while (end < n && (isWordChar(text[end]) || text[end] == '$'))
         ++end;
       statement.lastWord = upper(text.substr(i, end - i));
       if (statement.firstWords.size() < 4)

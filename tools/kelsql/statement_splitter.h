@@ -20,13 +20,17 @@ struct SplitText {
   // True when rest holds no SQL and ends outside any quote or comment: the
   // next line starts afresh (and may be a meta-command).
   bool restIsEmpty = true;
-  // True when rest ends inside a quote or a comment, where no line is a
-  // meta-command.
+  // True when rest ends inside a quote (dollar quotes too) or a comment,
+  // where no line is a meta-command.
   bool restIsOpen = false;
 };
 
 // Splits text at each ';' that stands outside quotes ('...', "...", `...`,
-// [...]) and comments (-- to the end of the line, /* ... */). In a
+// [...]), dollar quotes and comments (-- to the end of the line, /* ... */).
+// A dollar quote, as PostgreSQL writes function bodies, runs from $$ or
+// $tag$ (tag: letters, digits, '_', not first a digit) to the same
+// delimiter, case and all; a '$' that continues a name or number ("a$b$")
+// opens none, nor does "$1" or "$name" without a closing '$'. In a
 // CREATE [TEMP|TEMPORARY] TRIGGER statement only a ';' right after the word
 // END ends it, since the trigger's body holds statements of its own.
 SplitText splitStatements(std::string_view text);
