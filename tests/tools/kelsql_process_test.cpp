@@ -5,6 +5,7 @@
 #include "program_run.h"
 #include "server_process.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -310,6 +311,22 @@ TEST_F(KelsqlProcess, StatementsSpanLinesAndIgnoreSemicolonsInQuotes) {
                                            "'last, without its semicolon' AS last");
   EXPECT_EQ(run.out, "x;y,two\na;b,2\nthree\n3\nlast\n\"last, without its semicolon\"\n");
   EXPECT_EQ(run.exitStatus, 0) << run.err;
+}
+
+// The store here is SQLite, which rejects the block; what counts is that it
+// goes out whole, as one statement with one error, and that the "\\q" inside
+// it is text, not a command.
+TEST_F(KelsqlProcess, ADollarQuotedBlockIsOneStatement) {
+  const ProgramRun run = kelsql({"--echo", "--csv"}, "DO $body$\n"
+                                                     "BEGIN\n"
+                                                     "\\q\n"
+                                                     "  RAISE NOTICE 'x;y'; -- $$;\n"
+                                                     "END $body$;\n"
+                                                     "SELECT 1 AS one;\n");
+  EXPECT_EQ(run.out, "shop=> DO $body$\nBEGIN\n\\q\n  RAISE NOTICE 'x;y'; -- $$;\nEND $body$;\n"
+                     "shop=> SELECT 1 AS one;\none\n1\n");
+  EXPECT_EQ(run.err.rfind("stdin:1: ERROR ", 0), 0u) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
 }
 
 TEST_F(KelsqlProcess, EchoShowsEachCommandBeforeItsOutput) {
