@@ -90,6 +90,12 @@ TEST(StatementSplitter, TriggerBodiesKeepTheirSemicolons) {
 
   const SplitText notTrigger = splitStatements("CREATE TABLE trigger_log(x); SELECT 1;");
   EXPECT_EQ(notTrigger.statements, (Statements{"CREATE TABLE trigger_log(x)", "SELECT 1"}));
+
+  const SplitText namesAFunction = splitStatements(
+      "CREATE TRIGGER t AFTER INSERT ON a FOR EACH ROW EXECUTE FUNCTION f(); SELECT 1;");
+  EXPECT_EQ(namesAFunction.statements,
+            (Statements{"CREATE TRIGGER t AFTER INSERT ON a FOR EACH ROW EXECUTE FUNCTION f()",
+                        "SELECT 1"}));
 }
 
 TEST(StatementSplitter, UnfinishedStatementIsTheSqlAfterTheLastEnd) {

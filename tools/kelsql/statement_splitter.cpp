@@ -51,6 +51,7 @@ struct Statement {
   std::size_t start = std::string_view::npos; // first byte of SQL, npos: none yet
   std::vector<std::string> firstWords;        // up to four, upper case
   std::string lastWord;                       // upper case; "" after anything else
+  bool sawBegin = false;                      // the word BEGIN has come
 
   bool isTrigger() const {
     std::size_t i = 0;
@@ -62,6 +63,10 @@ struct Statement {
       ++i;
     return i < firstWords.size() && firstWords[i] == "TRIGGER";
   }
+
+  // SQLite's trigger body is BEGIN ... END; PostgreSQL's CREATE TRIGGER
+  // names a function instead and ends at its first ';'.
+  bool inTriggerBody() const { return sawBegin && isTrigger(); }
 };
 
 // One pass over text. Each ';' that ends a statement calls onEnd with the
@@ -132,7 +137,7 @@ template <typename OnEnd> Scan scan(std::string_view text, OnEnd onEnd) {
       continue;
     }
     if (c == ';') {
-      if (statement.isTrigger() && statement.lastWord != "END") {
+      if (statement.inTriggerBody() && statement.lastWord != "END") {
         statement.lastWord.clear();
         ++i;
         continue;
@@ -153,6 +158,8 @@ template <typename OnEnd> Scan scan(std::string_view text, OnEnd onEnd) {
       statement.lastWord = upper(text.substr(i, end - i));
       if (statement.firstWords.size() < 4)
         statement.firstWords.push_back(statement.lastWord);
+      if (statement.lastWord == "BEGIN")
+        statement.sawBegin = true;
       i = end;
       continue;
     }

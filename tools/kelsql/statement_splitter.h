@@ -31,8 +31,10 @@ struct SplitText {
 // $tag$ (tag: letters, digits, '_', not first a digit) to the same
 // delimiter, case and all; a '$' that continues a name or number ("a$b$")
 // opens none, nor does "$1" or "$name" without a closing '$'. In a
-// CREATE [TEMP|TEMPORARY] TRIGGER statement only a ';' right after the word
-// END ends it, since the trigger's body holds statements of its own.
+// CREATE [TEMP|TEMPORARY] TRIGGER statement whose body has begun (the word
+// BEGIN) only a ';' right after the word END ends it, since the body holds
+// statements of its own; one without BEGIN (PostgreSQL's, naming a
+// function) ends at its first ';'.
 SplitText splitStatements(std::string_view text);
 
 // The SQL of unfinished text, trimmed as a statement is; empty when it
