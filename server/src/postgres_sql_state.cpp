@@ -49,7 +49,7 @@ constexpr StateRule kClasses[] = {
     {"23", "23000"}, // integrity constraint violation
     {"24", "24000"}, // invalid cursor state
     {"25", "25000"}, // invalid transaction state
-    {"28", "28000"}, // invalid authorization specification
+    {"28", "28000"}, // invalid authorization: role or password
     {"2D", "25000"}, // invalid transaction termination
     {"3D", "08004"}, // invalid catalog name: no such database
     {"40", "40001"}, // transaction rollback

@@ -16,7 +16,7 @@ base=$cache/base
 # The test's tools, then the packages' own run-time dependencies.
 packages=(
   gcc libc6-dev make cmake pkg-config unixodbc
-  libsqlite3-0 libsodium23 libedit2 libstdc++6 odbcinst adduser
+  libsqlite3-0 libsodium23 libpq5 libedit2 libstdc++6 odbcinst adduser
 )
 
 if [ -f "$cache/base.packages" ] && [ -d "$base" ] &&

@@ -2,22 +2,13 @@
 // test run's PostgreSQL cluster: every scenario on a server of its own,
 // with the role and the scenario's databases made beforehand, as an
 // operator makes them.
-#include "end_to_end_scenarios.h"
+#include "end_to_end_run.h"
 #include "postgres_cluster.h"
-#include "server_process.h"
 
 #include <gtest/gtest.h>
 
 namespace kelserver::test {
 namespace {
-
-KelApi linkedApi() {
-  KelApi api;
-#define KEL_API_LINKED(name) api.name = &KelDBC_##name;
-  KEL_API_EXPORTS(KEL_API_LINKED)
-#undef KEL_API_LINKED
-  return api;
-}
 
 class EndToEndPostgres : public ::testing::TestWithParam<Scenario> {};
 
@@ -31,25 +22,11 @@ TEST_P(EndToEndPostgres, Scenario) {
 
   ServerProcess server({"--postgres", cluster.conninfo});
   ASSERT_TRUE(server.started()) << server.log();
-  const KelApi api = linkedApi();
-  ASSERT_EQ(api.Init(nullptr), 1);
-  api.SetTimeout(5, 5, 10);
-  const Target target{"127.0.0.1:" + std::to_string(server.port()), kUser, kPassword,
-                      Backend::Postgres};
-  Checks checks;
-  GetParam().run(api, target, checks);
-  api.Stop();
-  EXPECT_GT(checks.passed, 0);
-  for (const std::string &failure : checks.failures)
-    ADD_FAILURE() << failure;
-  if (!checks.failures.empty())
-    std::cerr << server.log();
+  runLinkedScenario(GetParam(), server, Backend::Postgres);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, EndToEndPostgres, ::testing::ValuesIn(endToEndScenarios()),
-                         [](const ::testing::TestParamInfo<Scenario> &param) {
-                           return std::string(param.param.name);
-                         });
+                         scenarioName);
 
 } // namespace
 } // namespace kelserver::test

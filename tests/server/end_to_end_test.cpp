@@ -1,44 +1,22 @@
 // The client library, linked in, against a real kelserver: every scenario
 // on a server of its own.
-#include "end_to_end_scenarios.h"
-#include "server_process.h"
+#include "end_to_end_run.h"
 
 #include <gtest/gtest.h>
 
 namespace kelserver::test {
 namespace {
 
-KelApi linkedApi() {
-  KelApi api;
-#define KEL_API_LINKED(name) api.name = &KelDBC_##name;
-  KEL_API_EXPORTS(KEL_API_LINKED)
-#undef KEL_API_LINKED
-  return api;
-}
-
 class EndToEnd : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(EndToEnd, Scenario) {
   ServerProcess server;
   ASSERT_TRUE(server.started()) << server.log();
-  const KelApi api = linkedApi();
-  ASSERT_EQ(api.Init(nullptr), 1);
-  api.SetTimeout(5, 5, 10);
-  const Target target{"127.0.0.1:" + std::to_string(server.port()), kUser, kPassword};
-  Checks checks;
-  GetParam().run(api, target, checks);
-  api.Stop();
-  EXPECT_GT(checks.passed, 0);
-  for (const std::string &failure : checks.failures)
-    ADD_FAILURE() << failure;
-  if (!checks.failures.empty())
-    std::cerr << server.log();
+  runLinkedScenario(GetParam(), server, Backend::Sqlite);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, EndToEnd, ::testing::ValuesIn(endToEndScenarios()),
-                         [](const ::testing::TestParamInfo<Scenario> &param) {
-                           return std::string(param.param.name);
-                         });
+                         scenarioName);
 
 } // namespace
 } // namespace kelserver::test

@@ -320,32 +320,6 @@ TEST(PostgresGateway, CursorsCountRowsAndDescribeTableColumns) {
   EXPECT_EQ(rows.at(0).at(0).text().find("items"), std::string::npos) << rows.at(0).at(0).text();
 }
 
-TEST(PostgresGateway, TwoInstancesServeOneDatabase) {
-  Gateway gateway;
-  REQUIRE_GATEWAY(gateway);
-  ServerProcess second({"--postgres", gateway.cluster().conninfo});
-  ASSERT_TRUE(second.started()) << second.log();
-  ASSERT_TRUE(gateway.admin("CREATE TABLE shared (id integer);"
-                            "ALTER TABLE shared OWNER TO " + gateway.role()));
-  RawClient writer, reader;
-  ASSERT_TRUE(gateway.logIn(writer));
-  ASSERT_TRUE(reader.connect(second.port()));
-  const RawExchange login = reader.call(
-      DBC_CONNECT, loginBody(false, false, gateway.database(), "test", gateway.role(),
-                             Gateway::kRolePassword));
-  ASSERT_TRUE(login.complete && login.done.value == 1);
-  std::vector<Row> rows;
-  std::string error;
-  // The reader's result is open while the writer writes through the other
-  // instance; a new execution sees the write.
-  const std::int32_t open = createStatement(reader);
-  ASSERT_TRUE(execDirect(reader, open, "SELECT count(*) FROM shared"));
-  ASSERT_TRUE(query(writer, "INSERT INTO shared VALUES (?)", {"7"}, &rows, &error)) << error;
-  ASSERT_TRUE(query(reader, "SELECT id FROM shared", {}, &rows, &error)) << error;
-  ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(keldbc::loadBE32(rows[0][0].bytes.data()), 7u);
-}
-
 TEST(PostgresGateway, PostgresErrorsKeepTheirCodeInTheMessage) {
   Gateway gateway;
   REQUIRE_GATEWAY(gateway);

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -34,6 +35,20 @@ long peakMemoryKb(pid_t pid) {
   return 0;
 }
 
+// Under AddressSanitizer freed memory waits in a quarantine, which a
+// server that reads batch after batch shows as growth of its peak; the
+// servers started after this call reuse freed memory at once, as they do
+// in a plain build.
+void reuseFreedMemoryAtOnce() {
+#if defined(__SANITIZE_ADDRESS__)
+  const char *options = std::getenv("ASAN_OPTIONS");
+  std::string value = options ? options : "";
+  value += std::string(value.empty() ? "" : ":") +
+           "quarantine_size_mb=0:thread_local_quarantine_size_kb=0";
+  setenv("ASAN_OPTIONS", value.c_str(), 1);
+#endif
+}
+
 // Polls the test database as the superuser until query's first value is
 // expected, for up to timeoutMs; the last value seen.
 std::string awaitValue(const Gateway &gateway, const std::string &sql, const std::string &expected,
@@ -54,6 +69,7 @@ std::string sleepersOf(const Gateway &gateway) {
 }
 
 TEST(PostgresLimits, ALargeResultIsReadWithBoundedServerMemory) {
+  reuseFreedMemoryAtOnce();
   Gateway gateway;
   REQUIRE_GATEWAY(gateway);
   RawClient client;
@@ -100,6 +116,7 @@ TEST(PostgresLimits, ALargeResultIsReadWithBoundedServerMemory) {
 }
 
 TEST(PostgresLimits, LongValuesAreCutBeforeTheyReachTheServer) {
+  reuseFreedMemoryAtOnce();
   Gateway gateway;
   REQUIRE_GATEWAY(gateway);
   RawClient client;
