@@ -3,9 +3,12 @@
 //
 // The text is translated for database DB1; a translation is then prepared
 // (never run) on an in-memory database with a table, a view and the catalog
-// functions, as a session would prepare it.
+// functions, as a session would prepare it. The same text is also
+// translated as the PostgreSQL backend translates it (its literals,
+// placeholders and catalogs), which has no parser here to feed.
 #include "catalog.h"
 #include "dialect.h"
+#include "postgres_catalog.h"
 
 #include <sqlite3.h>
 
@@ -51,5 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   sqlite3_prepare_v2(database(), translation.sql.c_str(),
                      static_cast<int>(translation.sql.size()), &statement, &rest);
   sqlite3_finalize(statement);
+
+  kelserver::DialectRules postgres;
+  postgres.flavor = kelserver::SqlFlavor::Postgres;
+  postgres.catalogQuery = kelserver::postgresCatalogQuery;
+  postgres.isCatalogColumn = kelserver::isPostgresCatalogColumn;
+  kelserver::Translation forPostgres;
+  if (!kelserver::translate(text, "DB1", postgres, &forPostgres, &failure))
+    check(!failure.sqlState.empty());
   return 0;
 }

@@ -15,11 +15,13 @@
 #include "loopback.h"
 #include "memory_budget.h"
 #include "session.h"
+#include "sqlite_engine.h"
 #include "user_store.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <sodium.h>
 #include <string>
 #include <sys/socket.h>
@@ -63,6 +65,9 @@ void takeReplies(int socket) {
   check(at == bytes.size());
 }
 
+// The backend every run's session logs in through, on dataDir.
+std::unique_ptr<kelserver::Engine> engine;
+
 void removeDatabases() {
   for (const auto &entry : fs::directory_iterator(dataDir))
     if (entry.path().filename() != "kelserver.users")
@@ -84,6 +89,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   std::string error;
   check(kelserver::setUserPassword(kelserver::userFilePath(dataDir.string()), "u", "pw",
                                    kelserver::HashCost::Minimum, &error));
+  engine = kelserver::makeSqliteEngine(dataDir.string(), kelserver::SqlLimits{});
   return 0;
 }
 
@@ -98,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::thread replies(takeReplies, ends[1]);
 
   kelserver::SessionSettings settings;
-  settings.dataDir = dataDir.string();
+  settings.engine = engine.get();
   settings.requestTimeout = 1;
   settings.maxStatements = 8;
   settings.statementTimeout = 1;
