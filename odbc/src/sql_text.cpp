@@ -6,6 +6,28 @@ namespace kelodbc {
 
 namespace {
 
+bool isWordByte(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return std::isalnum(b) || c == '_' || b >= 0x80;
+}
+
+// The end of a dollar-quoted string ($$...$$ or $tag$...$tag$, a tag being
+// a name that does not start with a digit) that starts at at, or at when
+// none does. A '$' within a word ("a$b$", "$1") starts none.
+size_t skipDollarQuoted(std::string_view sql, size_t at) {
+  if (at > 0 && isWordByte(sql[at - 1]))
+    return at;
+  size_t close = at + 1;
+  while (close < sql.size() && sql[close] != '$' && isWordByte(sql[close]))
+    ++close;
+  if (close >= sql.size() || sql[close] != '$' ||
+      (close > at + 1 && std::isdigit(static_cast<unsigned char>(sql[at + 1]))))
+    return at;
+  const std::string_view tag = sql.substr(at, close - at + 1);
+  const size_t end = sql.find(tag, close + 1);
+  return end == std::string_view::npos ? sql.size() : end + tag.size();
+}
+
 // If a literal, quoted name or comment starts at at, the offset after it
 // (the end of the text when it is not closed); otherwise at.
 size_t skipOpaque(std::string_view sql, size_t at) {
@@ -31,6 +53,8 @@ size_t skipOpaque(std::string_view sql, size_t at) {
     return closeWith(c);
   case '[':
     return closeWith(']');
+  case '$':
+    return skipDollarQuoted(sql, at);
   case '-':
     if (at + 1 < sql.size() && sql[at + 1] == '-') {
       size_t end = sql.find('\n', at);

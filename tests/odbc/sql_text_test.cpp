@@ -18,6 +18,12 @@ TEST(SqlText, FindsMarkersOutsideLiteralsNamesAndComments) {
       {"SELECT /* ? */ ?", {15}},
       {"SELECT ?1, ?", {11}},
       {"SELECT 'open ?", {}},
+      {"SELECT $$ ? $$, ?", {16}},
+      {"SELECT $body$ ?; $$ ? $body$, ?", {30}},
+      {"SELECT a$b$, ?", {13}},
+      {"SELECT $1, ?", {11}},
+      {"SELECT * FROM db.$TAB WHERE x = ?", {32}},
+      {"SELECT $open$ ?", {}},
   };
   for (const auto &c : cases)
     EXPECT_EQ(findMarkers(c.sql), c.markers) << c.sql;
@@ -45,6 +51,7 @@ TEST(SqlText, TranslatesEscapeClauses) {
       {"SELECT '{d 1}'", "SELECT '{d 1}'"},
       {"SELECT {call x}", "SELECT {call x}"},
       {"SELECT {unclosed", "SELECT {unclosed"},
+      {"SELECT $$ {d 1} $$, {d '2024-01-02'}", "SELECT $$ {d 1} $$, '2024-01-02'"},
   };
   for (const auto &c : cases)
     EXPECT_EQ(translateEscapes(c.in), c.out) << c.in;
