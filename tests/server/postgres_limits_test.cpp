@@ -25,6 +25,11 @@ using namespace keldbc;
 #define REQUIRE_GATEWAY(gateway) \
   ASSERT_TRUE((gateway).problem().empty()) << (gateway).problem()
 
+// How long the statements that build large results may take: PostgreSQL
+// makes a held cursor's whole result before its first row, seconds on a
+// loaded machine.
+constexpr int kLargeResultMs = 60000;
+
 // The process's peak resident memory in kB (VmHWM), 0 when unknown.
 long peakMemoryKb(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -83,7 +88,8 @@ TEST(PostgresLimits, ALargeResultIsReadWithBoundedServerMemory) {
   const std::int32_t id = createStatement(client);
   ASSERT_TRUE(execDirect(client, id,
                          "SELECT g, repeat('x', " + std::to_string(kWidth) +
-                             ") FROM generate_series(1, " + std::to_string(kRows) + ") AS g"));
+                             ") FROM generate_series(1, " + std::to_string(kRows) + ") AS g",
+                         kLargeResultMs));
   // Many requests in flight at once, so the test does not wait on every
   // round trip.
   constexpr int kInFlight = 200;
@@ -132,7 +138,8 @@ TEST(PostgresLimits, LongValuesAreCutBeforeTheyReachTheServer) {
   ASSERT_TRUE(execDirect(client, id,
                          "SELECT repeat('t', 64 << 20), convert_to(repeat('b', 64 << 20), "
                          "'UTF8'), to_json(repeat('j', 64 << 20)), 'short'::text, "
-                         "array_fill(7, ARRAY[16 << 20])"));
+                         "array_fill(7, ARRAY[16 << 20])",
+                         kLargeResultMs));
   ASSERT_EQ(client.call(DBC_CURSOR_NEXT, numbersBody({id})).done.value, 1);
   struct Case {
     std::int32_t column;

@@ -115,14 +115,14 @@ bool RawClient::receive(RawReply *reply, int timeoutMs) {
   return true;
 }
 
-RawExchange RawClient::call(std::uint16_t opcode, const Bytes &body) {
+RawExchange RawClient::call(std::uint16_t opcode, const Bytes &body, int timeoutMs) {
   RawExchange exchange;
   if (!send(opcode, body))
     return exchange;
   // A bounded number of replies: no request has more than a few errors.
   for (int i = 0; i < 16; ++i) {
     RawReply reply;
-    if (!receive(&reply))
+    if (!receive(&reply, timeoutMs))
       return exchange;
     if (reply.kind == keldbc::REPLY_DONE) {
       exchange.done = reply;
@@ -159,8 +159,10 @@ std::int32_t createStatement(RawClient &client) {
   return exchange.complete ? exchange.done.value : 0;
 }
 
-bool execDirect(RawClient &client, std::int32_t statement, const std::string &sql) {
-  const RawExchange exchange = client.call(keldbc::DBC_EXEC_DIRECT, textBody(statement, sql));
+bool execDirect(RawClient &client, std::int32_t statement, const std::string &sql,
+                int timeoutMs) {
+  const RawExchange exchange =
+      client.call(keldbc::DBC_EXEC_DIRECT, textBody(statement, sql), timeoutMs);
   return exchange.complete && exchange.done.value != 0 && exchange.errors.empty();
 }
 

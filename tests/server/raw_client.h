@@ -61,8 +61,8 @@ public:
   Bytes encode(std::uint16_t opcode, const Bytes &body);
   // Reads one reply within timeoutMs.
   bool receive(RawReply *reply, int timeoutMs = 5000);
-  // send, then receive until the final reply.
-  RawExchange call(std::uint16_t opcode, const Bytes &body);
+  // send, then receive until the final reply, each reply within timeoutMs.
+  RawExchange call(std::uint16_t opcode, const Bytes &body, int timeoutMs = 5000);
   // True when the server closes the connection within timeoutMs.
   bool closedByServer(int timeoutMs = 5000);
 
@@ -80,7 +80,9 @@ RawExchange logInAsTester(RawClient &client, int port);
 
 // A logged-in raw client's common steps.
 std::int32_t createStatement(RawClient &client);
-bool execDirect(RawClient &client, std::int32_t statement, const std::string &sql);
+// timeoutMs: for each reply; raised for statements that are slow by design.
+bool execDirect(RawClient &client, std::int32_t statement, const std::string &sql,
+                int timeoutMs = 5000);
 
 } // namespace kelserver::test
 
