@@ -13,6 +13,7 @@ and, for the runs in front of PostgreSQL:
                       the role and the database (default: tester, odbctest),
                       so that runs sharing the cluster keep apart
 """
+import contextlib
 import ctypes
 import os
 import random
@@ -62,13 +63,22 @@ def _accepts(port):
             return False
 
 
-def unused_even_port():
-    """An even port from 2000 to 4998 on which nothing listens right now."""
-    for _ in range(100):
-        port = random.randrange(1000, 2500) * 2
-        if _port_is_free(port):
-            return port
-    raise RuntimeError("no free even port")
+@contextlib.contextmanager
+def refusing_port():
+    """An even loopback port from 2000 to 4998, as servers use, that refuses
+    connections while the block runs: bound here without listening, so no
+    server started meanwhile can take it."""
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as held:
+        for _ in range(100):
+            port = random.randrange(1000, 2500) * 2
+            try:
+                held.bind(("127.0.0.1", port))
+                break
+            except OSError:
+                continue
+        else:
+            raise RuntimeError("no free even port")
+        yield port
 
 
 def required_path(variable):

@@ -102,8 +102,7 @@ def test_a_wrong_password_is_refused_with_28000(server, registration):
      "08004"),
 ], ids=["no server", "missing database"])
 def test_failed_connects_raise_their_sqlstate(server, registration, text, state):
-    free = kel.unused_even_port()
-    with pytest.raises(pyodbc.Error) as refused:
+    with kel.refusing_port() as free, pytest.raises(pyodbc.Error) as refused:
         pyodbc.connect(text.format(free=free, address=server.address, user=kel.USER,
                                    password=kel.PASSWORD), autocommit=True)
     assert refused.value.args[0] == state
