@@ -68,10 +68,16 @@ TEST_F(ChannelTest, HostNamesAndAddressesReachThePeer) {
 
 TEST_F(ChannelTest, RefusedConnectIsRetriedUntilTheTimeoutHasPassed) {
   KelDBC_SetTimeout(1, 2, 2);
-  const std::string server = "127.0.0.1:" + std::to_string(unusedEvenPort());
+  // Held for the whole connect, so that no server started meanwhile by
+  // another test can answer on it.
+  std::uint16_t port = 0;
+  const Socket held = holdEvenPort(&port);
+  ASSERT_NE(held, kNoSocket);
+  const std::string server = "127.0.0.1:" + std::to_string(port);
   const auto start = Clock::now();
   EXPECT_EQ(KelDBC_Connect(server.c_str(), 1, "DB1", "here", "u", "", 0), nullptr);
   const double elapsed = secondsSince(start);
+  closeTestSocket(held);
   EXPECT_EQ(drainErrors(), (std::vector<Error>{{"08004", "Connection refused by the server", 0}}));
   // More than one whole second must have passed: attempts at about 0, 1 and 2 s.
   EXPECT_GE(elapsed, 1.9);

@@ -32,6 +32,26 @@ Socket listenOnEvenPort(std::uint16_t *port) {
   return kNoSocket;
 }
 
+Socket holdEvenPort(std::uint16_t *port) {
+  for (int attempt = 0; attempt < kPortAttempts; ++attempt) {
+    const std::uint16_t candidate = randomEvenPort();
+    const Socket s = bindOnPort(candidate);
+    if (s != kNoSocket) {
+      *port = candidate;
+      return s;
+    }
+  }
+  return kNoSocket;
+}
+
+bool portIsFree(std::uint16_t port) {
+  const Socket s = bindOnPort(port);
+  if (s == kNoSocket)
+    return false;
+  closeTestSocket(s);
+  return true;
+}
+
 std::uint16_t unusedEvenPort() {
   for (int attempt = 0; attempt < kPortAttempts; ++attempt) {
     const std::uint16_t candidate = randomEvenPort();

@@ -27,6 +27,14 @@ std::uint16_t unusedEvenPort();
 // Whether port can be bound on 127.0.0.1 right now.
 bool portIsFree(std::uint16_t port);
 
+// Binds a socket to 127.0.0.1:port without listening; kNoSocket when the
+// port is taken. While it is held, connections to the port are refused
+// and no server started meanwhile can take it.
+Socket bindOnPort(std::uint16_t port);
+
+// bindOnPort on a free even port from 1024 to 5000; stores the port.
+Socket holdEvenPort(std::uint16_t *port);
+
 // Waits up to milliseconds for a connection; kNoSocket on time-out.
 Socket acceptWithin(Socket listener, int milliseconds);
 

@@ -46,11 +46,12 @@ Socket listenOnPort(std::uint16_t port) {
   return kNoSocket;
 }
 
-bool portIsFree(std::uint16_t port) {
+Socket bindOnPort(std::uint16_t port) {
   const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const bool free = bindLoopback(s, port);
+  if (bindLoopback(s, port))
+    return static_cast<Socket>(s);
   ::close(s);
-  return free;
+  return kNoSocket;
 }
 
 Socket acceptWithin(Socket listener, int milliseconds) {

@@ -42,12 +42,13 @@ Socket listenOnPort(std::uint16_t port) {
   return kNoSocket;
 }
 
-bool portIsFree(std::uint16_t port) {
+Socket bindOnPort(std::uint16_t port) {
   startTestSockets();
   const SOCKET s = ::socket(AF_INET, SOCK_STREAM, 0);
-  const bool free = bindLoopback(s, port);
+  if (bindLoopback(s, port))
+    return static_cast<Socket>(s);
   ::closesocket(s);
-  return free;
+  return kNoSocket;
 }
 
 Socket acceptWithin(Socket listener, int milliseconds) {

@@ -2,6 +2,7 @@
 // arguments and standard input, against a real kelserver on loopback (and a
 // scripted peer where kelserver cannot show a case).
 #include "fake_peer.h"
+#include "loopback.h"
 #include "program_run.h"
 #include "server_process.h"
 
@@ -130,9 +131,12 @@ TEST_F(KelsqlProcess, ExitStatuses) {
 }
 
 TEST_F(KelsqlProcess, NoServerListeningIsAConnectionFailure) {
-  // The server's port is taken from it: then nothing listens there.
+  // The server's port is taken from it and held without listening, so
+  // that nothing answers there, not even a server another test starts.
   const int port = server_.port();
   ASSERT_EQ(server_.stop(SIGTERM), 0);
+  const kel::test::Socket held = kel::test::bindOnPort(static_cast<std::uint16_t>(port));
+  ASSERT_NE(held, kel::test::kNoSocket);
   const std::string at = "127.0.0.1:" + std::to_string(port);
   const std::string refused = "ERROR 08004 (native 0): Connection refused by the server\n"
                               "kelsql: could not connect to shop on " + at + "\n"
@@ -168,6 +172,7 @@ TEST_F(KelsqlProcess, NoServerListeningIsAConnectionFailure) {
     EXPECT_EQ(run.err, c.err) << testing::PrintToString(c.arguments);
     EXPECT_EQ(run.out, "");
   }
+  kel::test::closeTestSocket(held);
 }
 
 TEST_F(KelsqlProcess, ListAndDescribeTables) {
