@@ -10,19 +10,6 @@
 
 namespace kelodbc::test {
 
-const char *odbcBackendName(OdbcBackend backend) {
-  return backend == OdbcBackend::Postgres ? "postgres" : "sqlite";
-}
-
-bool parseOdbcBackend(const char *name, OdbcBackend *backend) {
-  for (OdbcBackend b : {OdbcBackend::Sqlite, OdbcBackend::Postgres})
-    if (std::strcmp(name, odbcBackendName(b)) == 0) {
-      *backend = b;
-      return true;
-    }
-  return false;
-}
-
 std::string connectionString(const OdbcTarget &target, const std::string &extra) {
   const char *create = target.backend == OdbcBackend::Sqlite ? ";CREATE=1" : "";
   return target.driver + "SERVER=" + target.server + ";DATABASE=" + target.database +

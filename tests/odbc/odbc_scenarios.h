@@ -6,6 +6,7 @@
 #define KELODBC_TEST_ODBC_SCENARIOS_H
 
 #include "odbc_api.h"
+#include "server_backend.h"
 
 #include <ostream>
 #include <string>
@@ -14,12 +15,9 @@
 namespace kelodbc::test {
 
 // Where kelserver keeps its databases.
-enum class OdbcBackend { Sqlite, Postgres };
-
-// "sqlite" or "postgres", as programs take it on their command line.
-const char *odbcBackendName(OdbcBackend backend);
-// The backend of a name from odbcBackendName; false for any other text.
-bool parseOdbcBackend(const char *name, OdbcBackend *backend);
+using OdbcBackend = kel::test::ServerBackend;
+using kel::test::backendName;
+using kel::test::parseBackend;
 
 struct OdbcTarget {
   std::string driver; // "DRIVER={KEL};" through a driver manager, else empty

@@ -29,7 +29,7 @@ int main(int argc, char **argv) {
     return 0;
   }
   OdbcBackend backend = OdbcBackend::Sqlite;
-  if ((argc != 4 && argc != 5) || (argc == 5 && !parseOdbcBackend(argv[4], &backend))) {
+  if ((argc != 4 && argc != 5) || (argc == 5 && !parseBackend(argv[4], &backend))) {
     std::printf("usage: kelodbc_wine.exe PORT USER PASSWORD [sqlite|postgres]\n"
                 "       kelodbc_wine.exe --databases\n");
     return 2;
@@ -55,7 +55,7 @@ int main(int argc, char **argv) {
 
   const OdbcTarget target{"", std::string("127.0.0.1:") + argv[1], argv[2], argv[3], kDatabase,
                           backend};
-  std::printf("on %s\n", odbcBackendName(backend));
+  std::printf("on %s\n", backendName(backend));
   int passed = 0, failed = 0;
   for (const OdbcScenario &scenario : odbcScenarios()) {
     OdbcChecks checks;

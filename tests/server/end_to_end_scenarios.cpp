@@ -434,19 +434,6 @@ void Checks::check(bool ok, const char *what, int line) {
                        (context.empty() ? "" : " [" + context + "]"));
 }
 
-const char *backendName(Backend backend) {
-  return backend == Backend::Postgres ? "postgres" : "sqlite";
-}
-
-bool parseBackend(const char *name, Backend *backend) {
-  for (Backend b : {Backend::Sqlite, Backend::Postgres})
-    if (std::strcmp(name, backendName(b)) == 0) {
-      *backend = b;
-      return true;
-    }
-  return false;
-}
-
 const std::vector<Scenario> &endToEndScenarios() {
   static const std::vector<Scenario> scenarios = {
       {"LoginAcceptedAndRefused", loginAcceptedAndRefused, {"logins"}},

@@ -4,6 +4,7 @@
 #define KELSERVER_TEST_END_TO_END_SCENARIOS_H
 
 #include "kel_api.h"
+#include "server_backend.h"
 
 #include <ostream>
 #include <string>
@@ -12,12 +13,9 @@
 namespace kelserver::test {
 
 // Where kelserver keeps its databases.
-enum class Backend { Sqlite, Postgres };
-
-// "sqlite" or "postgres", as programs take it on their command line.
-const char *backendName(Backend backend);
-// The backend of a name from backendName; false for any other text.
-bool parseBackend(const char *name, Backend *backend);
+using Backend = kel::test::ServerBackend;
+using kel::test::backendName;
+using kel::test::parseBackend;
 
 struct Target {
   std::string server; // "127.0.0.1:port"

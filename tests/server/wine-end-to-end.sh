@@ -20,7 +20,7 @@ for arch in i686 x86_64; do
   mkdir -p "$out"
   "$arch-w64-mingw32-g++-posix" -std=c++17 -O1 -Wall -Wextra -Werror -Wshadow -Wconversion \
     -Wno-sign-conversion -static -static-libgcc -static-libstdc++ \
-    -I"$root/client/include" -I"$root/tests/server" \
+    -I"$root/client/include" -I"$root/tests/server" -I"$root/tests/support" \
     "$root/tests/server/wine_end_to_end.cpp" "$root/tests/server/end_to_end_scenarios.cpp" \
     -o "$out/kelserver_e2e.exe"
   cp "$build/win-$arch/client/keldbc.dll" "$out/"
